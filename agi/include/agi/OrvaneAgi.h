@@ -1,0 +1,54 @@
+#ifndef ORVANE_AGI_ORVANEAGI_H
+#define ORVANE_AGI_ORVANEAGI_H
+
+#include "agi/AGI.h"
+#include "agi/OrvaneAgiImpl.h"
+#include "agi/OrvaneAgiResponse.h"
+
+// The real AGI object: speaks the AGI protocol over the channel.
+class OrvaneAgi : public nanoagi::AGI, public OrvaneAgiImpl {
+ public:
+  OrvaneAgi();
+  OrvaneAgi(std::istream& in, std::ostream& out);
+  ~OrvaneAgi() override;
+
+  using OrvaneAgiImpl::sayNumber;
+
+  bool setLanguage(const char* language) override;
+  void verbose(const char* format, ...) override ORVANE_PRINTF(2, 3);
+  void hangup() override;
+  bool answer() override;
+  bool sayDigits(const char* digits) override;
+  bool sayNumber(const char* number) override;
+  bool dial(const char* dialString) override;
+  bool sayTime(const char* time) override;
+  char* getVariable(const char* name) override;
+  bool setVariable(const char* name, const char* value) override;
+  bool transfer(const char* destination) override;
+  bool getDtmf(std::string& out, int maximum, int timeout, char terminator) override;
+  char* input(const char* name, int maximum, int timeout, const char* prompt, int mode) override;
+  void noop(const char* format, ...) override ORVANE_PRINTF(2, 3);
+  int getAsteriskVersion() override;
+  const char* getAsteriskVariable(const char* name) override;
+  bool playback(const char* file) override;
+  bool background(const char* file) override;
+  bool jump(const char* label) override;
+  bool goTo(const char* context, const char* extension, const char* priority) override;
+
+  // One command whose only outcome is whether the reply signalled success.
+  bool exec(const char* format, ...) ORVANE_PRINTF(2, 3);
+  // One data command and the evaluation of its reply; NULL when nothing was
+  // sent or the reply cannot be evaluated. The caller owns the response.
+  OrvaneAgiResponse* evaluate(const char* format, ...) ORVANE_PRINTF(2, 3);
+
+  // The evaluation of a reply's result text; throws OrvaneAgiException (400)
+  // for the replies it cannot evaluate.
+  static void evaluateText(const std::string& text, OrvaneAgiResponse& response);
+  // Escapes '"' and '\' for a double-quoted AGI argument.
+  static std::string quote(const std::string& text);
+
+ private:
+  bool quotedLine(const char* prefix, const std::string& text);
+};
+
+#endif

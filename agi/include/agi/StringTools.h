@@ -1,0 +1,22 @@
+#ifndef ORVANE_AGI_STRINGTOOLS_H
+#define ORVANE_AGI_STRINGTOOLS_H
+
+#include <string>
+#include <vector>
+
+// Text operations shared by the whole suite. A character set is a C text
+// whose characters are all removed; a NULL set removes nothing.
+class StringTools {
+ public:
+  static void ltrim(std::string& text, const char* set);
+  static void ltrim(std::string& text);
+  static void rtrim(std::string& text, const char* set);
+  static void rtrim(std::string& text);
+  static void trim(std::string& text, const char* set);
+  static void trim(std::string& text);
+  static void findAndReplaceAll(std::string& text, const std::string& search,
+                                const std::string& replacement);
+  static bool findRegex(const char* text, const char* pattern, std::vector<std::string>& out);
+};
+
+#endif

@@ -1,0 +1,78 @@
+#include "agi/AGI.h"
+
+#include "agi/StringTools.h"
+
+namespace nanoagi {
+
+AGI::AGI() : AGI(std::cin, std::cout) {}
+
+AGI::AGI(std::istream& in, std::ostream& out) : in_(in), out_(out) { rcin(environment_); }
+
+void AGI::rcin(std::map<std::string, std::string>& environment) {
+  environment.clear();
+  std::string line;
+  while (readLine(line) && !line.empty()) split(line, environment);
+}
+
+bool AGI::split(const std::string& line, std::map<std::string, std::string>& environment) {
+  std::string::size_type colon = line.find(':');
+  if (colon == std::string::npos) return false;
+  std::string value = line.substr(colon + 1);
+  trim(value);
+  environment[line.substr(0, colon)] = value;
+  return true;
+}
+
+void AGI::trim(std::string& text) { StringTools::trim(text); }
+
+bool AGI::readLine(std::string& line) {
+  if (!std::getline(in_, line)) {
+    line.clear();
+    return false;
+  }
+  return true;
+}
+
+bool AGI::wcout(const std::string& command, std::string& result) {
+  // A line break inside a text would end the command early and let the rest
+  // run as a command of its own.
+  std::string lineOut = command;
+  for (char& c : lineOut) {
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  }
+  out_ << lineOut << '\n';
+  out_.flush();
+
+  std::string reply;
+  if (!readLine(reply)) {
+    // End of input: the caller has gone. Counts as success, carries no data.
+    endOfInput_ = true;
+    result.clear();
+    return true;
+  }
+  endOfInput_ = false;
+  if (reply[0] == '2') {
+    std::string::size_type equals = reply.find('=');
+    if (equals != std::string::npos) result = reply.substr(equals + 1);
+    return true;
+  }
+  if (reply[0] == '5') {
+    result = reply.size() > 4 ? reply.substr(4) : std::string();
+    if (reply.size() > 3 && reply[3] == '-') {
+      // Multi-line reply: its lines up to the closing "<code> " line belong
+      // to this command.
+      const std::string last = reply.substr(0, 3) + " ";
+      std::string more;
+      while (readLine(more) && more.compare(0, last.size(), last) != 0) {
+      }
+    }
+    return false;
+  }
+  return true;
+}
+
+bool AGI::cmd(const std::string& command) { return wcout(command, result_); }
+
+bool AGI::cmd(const std::string& command, bool) { return wcout(command, result_); }
+
+}  // namespace nanoagi

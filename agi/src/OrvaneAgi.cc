@@ -1,0 +1,294 @@
+#include "agi/OrvaneAgi.h"
+
+#include <strings.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "agi/OrvaneAgiException.h"
+#include "agi/StringTools.h"
+
+OrvaneAgi::OrvaneAgi() : nanoagi::AGI() {}
+
+OrvaneAgi::OrvaneAgi(std::istream& in, std::ostream& out) : nanoagi::AGI(in, out) {}
+
+OrvaneAgi::~OrvaneAgi() = default;
+
+std::string OrvaneAgi::quote(const std::string& text) {
+  std::string quoted;
+  quoted.reserve(text.size());
+  for (char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted;
+}
+
+bool OrvaneAgi::quotedLine(const char* prefix, const std::string& text) {
+  std::string line = std::string(prefix) + " \"" + quote(text) + "\" 1";
+  if (line.size() > 4095) line.resize(4095);
+  return cmd(line);
+}
+
+bool OrvaneAgi::exec(const char* format, ...) {
+  if (format == nullptr) return false;
+  va_list args;
+  va_start(args, format);
+  std::string command = formatText(format, args);
+  va_end(args);
+  return cmd(command);
+}
+
+void OrvaneAgi::verbose(const char* format, ...) {
+  if (format == nullptr) return;
+  va_list args;
+  va_start(args, format);
+  std::string text = formatText(format, args);
+  va_end(args);
+  quotedLine("VERBOSE", text);
+}
+
+void OrvaneAgi::noop(const char* format, ...) {
+  if (format == nullptr) return;
+  va_list args;
+  va_start(args, format);
+  std::string text = formatText(format, args);
+  va_end(args);
+  quotedLine("EXEC NoOp", text);
+}
+
+OrvaneAgiResponse* OrvaneAgi::evaluate(const char* format, ...) {
+  if (format == nullptr) return nullptr;
+  va_list args;
+  va_start(args, format);
+  std::string command = formatText(format, args);
+  va_end(args);
+
+  OrvaneAgiResponse* response = new OrvaneAgiResponse();
+  response->setSuccess(cmd(command));
+  const std::string text = result_;
+  const bool hungUp = endOfInput_;
+  verbose("Real Asterisk Data Received:[%s]", text.c_str());
+  if (hungUp) {
+    // Nothing answered: no data, never the data of an earlier command.
+    delete response;
+    return nullptr;
+  }
+  try {
+    evaluateText(text, *response);
+  } catch (const OrvaneAgiException&) {
+    delete response;
+    return nullptr;
+  }
+  return response;
+}
+
+void OrvaneAgi::evaluateText(const std::string& text, OrvaneAgiResponse& response) {
+  if (text.find(' ') == std::string::npos) {
+    response.setData(text.c_str());
+    response.setCode(0);
+    return;
+  }
+  if (text.find(" (timeout)") != std::string::npos) {
+    std::string data = text.substr(0, text.find('('));
+    StringTools::trim(data);
+    response.setData(data.c_str());
+    response.setCode(0);
+    return;
+  }
+  std::string first = text.substr(0, 1);
+  StringTools::trim(first, " ()");
+  if (first == "-") throw OrvaneAgiException(400, "Multiline response is not supported yet");
+  response.setCode(!first.empty() && first[0] >= '0' && first[0] <= '9' ? first[0] - '0' : 0);
+
+  std::string output;
+  bool inside = false;
+  const std::string rest = text.substr(1);
+  std::string::size_type start = 0;
+  while (start <= rest.size()) {
+    std::string::size_type blank = rest.find(' ', start);
+    if (blank == std::string::npos) blank = rest.size();
+    std::string token = rest.substr(start, blank - start);
+    start = blank + 1;
+    if (token.empty()) continue;
+    const bool closes = token.back() == ')';
+    if (inside || token[0] == '(') {
+      std::string inner = token;
+      StringTools::trim(inner, " ()");
+      output += " " + inner;
+      inside = !closes;
+    } else {
+      if (token.find('=') != std::string::npos) {
+        throw OrvaneAgiException(400, "Response set value not supporter yet");
+      }
+      output += token;
+    }
+  }
+  StringTools::trim(output);
+  response.setData(output.c_str());
+}
+
+bool OrvaneAgi::setLanguage(const char* language) {
+  if (language == nullptr) {
+    verbose("Failure on set language, language is null");
+    return false;
+  }
+  verbose("Changing language to %s", language);
+  return exec("EXEC Set CHANNEL(language)=%s", language);
+}
+
+void OrvaneAgi::hangup() { cmd("HANGUP"); }
+
+bool OrvaneAgi::answer() {
+  verbose("Answer");
+  return cmd("ANSWER");
+}
+
+bool OrvaneAgi::sayDigits(const char* digits) {
+  if (digits == nullptr) return false;
+  return exec("SAY DIGITS %s #", digits);
+}
+
+bool OrvaneAgi::sayNumber(const char* number) {
+  if (number == nullptr) return false;
+  return exec("SAY NUMBER %s #", number);
+}
+
+bool OrvaneAgi::dial(const char* dialString) {
+  if (dialString == nullptr) return false;
+  return exec("EXEC DIAL %s", dialString);
+}
+
+bool OrvaneAgi::sayTime(const char* time) {
+  if (time == nullptr) return false;
+  // SAY TIME takes seconds since the epoch and escape digits.
+  if (strcasecmp(time, "NOW") == 0) {
+    return exec("SAY TIME %lld #", static_cast<long long>(std::time(nullptr)));
+  }
+  return exec("SAY TIME %s #", time);
+}
+
+char* OrvaneAgi::getVariable(const char* name) {
+  if (name == nullptr) return nullptr;
+  OrvaneAgiResponse* response = evaluate("GET VARIABLE %s", name);
+  if (response == nullptr || !response->isSuccess() || response->getData() == nullptr) {
+    delete response;
+    verbose("Failure on get from asterisk variable: %s", name);
+    return nullptr;
+  }
+  char* value = strdup(response->getData());
+  char* open = std::strchr(value, '(');
+  if (open != nullptr) {
+    char* close = std::strchr(open + 1, ')');
+    char* inner = close != nullptr ? strndup(open + 1, close - open - 1) : strdup(open + 1);
+    std::free(value);
+    value = inner;
+  }
+  verbose("Success on get from asterisk variable: %s -> %s", name, value);
+  delete response;
+  return value;
+}
+
+bool OrvaneAgi::setVariable(const char* name, const char* value) {
+  if (name == nullptr) return false;
+  // One quoted argument: Asterisk splits an unquoted one at blanks.
+  std::string assignment = std::string(name) + "=" + (value != nullptr ? value : "");
+  return exec("EXEC Set \"%s\"", quote(assignment).c_str());
+}
+
+bool OrvaneAgi::transfer(const char* destination) {
+  if (destination == nullptr) return false;
+  setTerminated(true);
+  return exec("EXEC Transfer %s", destination);
+}
+
+bool OrvaneAgi::getDtmf(std::string& out, int maximum, int timeout, char terminator) {
+  std::string keys;
+  char last = '\0';
+  bool hasLast = false;
+  try {
+    while (static_cast<int>(keys.size()) != maximum && !(hasLast && last == terminator)) {
+      if (!exec("WAIT FOR DIGIT %d", timeout)) throw OrvaneAgiException(500, "Failure on read dtmf digit");
+      errno = 0;
+      char* end = nullptr;
+      long code = std::strtol(result_.c_str(), &end, 10);
+      if (result_.empty() || *end != '\0' || errno != 0 || code < 0 || code > 255) {
+        // -1 (failure or hang-up), nothing or no number.
+        throw OrvaneAgiException(500, "Failure on read dtmf digit");
+      }
+      if (code == 0) break;  // no key before the timeout: the wait ends
+      last = static_cast<char>(code);
+      hasLast = true;
+      if (last == terminator) break;
+      keys += last;
+      if (keys.size() == 16) throw OrvaneAgiException(500, "Limit attempt of x");
+    }
+  } catch (const OrvaneAgiException&) {
+    out = keys;
+    return false;
+  }
+  out = keys;
+  noop("%s", keys.c_str());
+  return true;
+}
+
+char* OrvaneAgi::input(const char* name, int maximum, int timeout, const char* prompt, int) {
+  if (name == nullptr) return nullptr;
+  // An empty prompt must still be one argument, or the time-out is read as
+  // the file name.
+  OrvaneAgiResponse* response =
+      prompt != nullptr && prompt[0] != '\0'
+          ? evaluate("GET DATA %s %d %d", prompt, timeout * 1000, maximum)
+          : evaluate("GET DATA \"\" %d %d", timeout * 1000, maximum);
+  if (response == nullptr || !response->isSuccess() || response->getData() == nullptr) {
+    delete response;
+    verbose("Failure on get from asterisk variable: %s", name);
+    return nullptr;
+  }
+  char* digits = strdup(response->getData());
+  verbose("Success on get from asterisk variable: %s -> %s", name, digits);
+  delete response;
+  return digits;
+}
+
+int OrvaneAgi::getAsteriskVersion() {
+  std::map<std::string, std::string>::const_iterator found = environment_.find("agi_version");
+  if (found == environment_.end()) return 1;
+  int major = 0;
+  int minor = 0;
+  std::sscanf(found->second.c_str(), "%d.%d.", &major, &minor);
+  return major >= 2 ? major : minor;
+}
+
+const char* OrvaneAgi::getAsteriskVariable(const char* name) {
+  if (name == nullptr) return nullptr;
+  std::map<std::string, std::string>::const_iterator found = environment_.find(name);
+  return found != environment_.end() ? found->second.c_str() : nullptr;
+}
+
+bool OrvaneAgi::playback(const char* file) {
+  if (file == nullptr) return false;
+  verbose("Playback: %s", file);
+  return exec("EXEC Playback \"%s\"", quote(file).c_str());
+}
+
+bool OrvaneAgi::background(const char* file) {
+  if (file == nullptr) return false;
+  verbose("Background: %s", file);
+  return exec("EXEC Background \"%s\"", quote(file).c_str());
+}
+
+bool OrvaneAgi::jump(const char* label) {
+  if (label == nullptr) return false;
+  const char* context = getDefaultContext() != nullptr ? getDefaultContext() : DEFAULT_CONTEXT;
+  return goTo(context, label, "s");
+}
+
+bool OrvaneAgi::goTo(const char* context, const char* extension, const char* priority) {
+  const char separator = getAsteriskVersion() < 6 ? '|' : ',';
+  return exec("EXEC Goto %s%c%s%c%s", context != nullptr ? context : "", separator,
+              extension != nullptr ? extension : "", separator, priority != nullptr ? priority : "");
+}

@@ -1,0 +1,55 @@
+#include "agi/OrvaneAgiImpl.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+const char* const OrvaneAgiImpl::DEFAULT_CONTEXT = "vexorn-orvane-alias";
+
+namespace {
+void replace(char*& field, const char* text) {
+  char* copy = text != nullptr ? strdup(text) : nullptr;
+  std::free(field);
+  field = copy;
+}
+}  // namespace
+
+OrvaneAgiImpl::OrvaneAgiImpl() = default;
+
+OrvaneAgiImpl::~OrvaneAgiImpl() {
+  std::free(defaultContext_);
+  std::free(debugLogger_);
+}
+
+bool OrvaneAgiImpl::isTerminated() const { return terminated_; }
+void OrvaneAgiImpl::setTerminated(bool terminated) { terminated_ = terminated; }
+const char* OrvaneAgiImpl::getDefaultContext() const { return defaultContext_; }
+void OrvaneAgiImpl::setDefaultContext(const char* context) { replace(defaultContext_, context); }
+const char* OrvaneAgiImpl::getDebugLogger() const { return debugLogger_; }
+void OrvaneAgiImpl::setDebugLogger(const char* path) { replace(debugLogger_, path); }
+bool OrvaneAgiImpl::getCheckIsDigitDocument() const { return checkIsDigitDocument_; }
+void OrvaneAgiImpl::setCheckIsDigitDocument(bool check) { checkIsDigitDocument_ = check; }
+
+void OrvaneAgiImpl::appendArgument(const char* argument) {
+  arguments_.emplace_back(argument != nullptr ? argument : "");
+}
+
+const char* OrvaneAgiImpl::getArgument(int number) const {
+  if (number < 1 || static_cast<size_t>(number) > arguments_.size()) return nullptr;
+  return arguments_[number - 1].c_str();
+}
+
+bool OrvaneAgiImpl::sayNumber(int number) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%d", number);
+  return sayNumber(text);
+}
+
+std::string OrvaneAgiImpl::formatText(const char* format, va_list args) {
+  char buffer[4096] = {0};
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  std::vsnprintf(buffer, sizeof(buffer), format, args);
+#pragma GCC diagnostic pop
+  return buffer;
+}

@@ -1,0 +1,68 @@
+#include "agi/StringTools.h"
+
+#include <regex.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+void StringTools::ltrim(std::string& text, const char* set) {
+  if (set == nullptr) return;
+  text.erase(0, text.find_first_not_of(set));
+}
+
+void StringTools::ltrim(std::string& text) { ltrim(text, " "); }
+
+void StringTools::rtrim(std::string& text, const char* set) {
+  if (set == nullptr) return;
+  std::string::size_type last = text.find_last_not_of(set);
+  if (last == std::string::npos) {
+    text.clear();
+  } else {
+    text.erase(last + 1);
+  }
+}
+
+void StringTools::rtrim(std::string& text) { rtrim(text, " "); }
+
+void StringTools::trim(std::string& text, const char* set) {
+  ltrim(text, set);
+  rtrim(text, set);
+}
+
+void StringTools::trim(std::string& text) { trim(text, " "); }
+
+void StringTools::findAndReplaceAll(std::string& text, const std::string& search,
+                                    const std::string& replacement) {
+  if (search.empty()) return;
+  std::string::size_type position = 0;
+  while ((position = text.find(search, position)) != std::string::npos) {
+    text.replace(position, search.size(), replacement);
+    position += replacement.size();
+  }
+}
+
+bool StringTools::findRegex(const char* text, const char* pattern, std::vector<std::string>& out) {
+  out.clear();
+  if (text == nullptr || pattern == nullptr) return false;
+  regex_t regex;
+  if (regcomp(&regex, pattern, REG_EXTENDED) != 0) return false;
+  const char* rest = text;
+  for (int search = 0; search < 2; ++search) {
+    regmatch_t matches[3];
+    int status = regexec(&regex, rest, 3, matches, REG_NOTBOL);
+    if (status == REG_NOMATCH) break;
+    if (status != 0) {
+      char message[101] = {0};
+      regerror(status, &regex, message, sizeof(message));
+      std::fprintf(stderr, "%s\n", message);
+      regfree(&regex);
+      throw std::runtime_error(message);
+    }
+    for (int i = 0; i < 3 && matches[i].rm_so != -1; ++i) {
+      out.emplace_back(rest + matches[i].rm_so, matches[i].rm_eo - matches[i].rm_so);
+    }
+    rest += matches[0].rm_eo;
+  }
+  regfree(&regex);
+  return true;
+}
