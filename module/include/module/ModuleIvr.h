@@ -1,0 +1,35 @@
+#ifndef ORVANE_MODULE_MODULEIVR_H
+#define ORVANE_MODULE_MODULEIVR_H
+
+#include "agi/DebuggerToolsImpl.h"
+#include "agi/OrvaneAgiImpl.h"
+#include "module/IModuleIvr.h"
+
+// The start-up path shared by every native IVR program: `main` creates its
+// module and a runner, and returns what execute returns.
+class ModuleIvr : public DebuggerToolsImpl {
+ public:
+  ModuleIvr();
+  virtual ~ModuleIvr();
+  ModuleIvr(const ModuleIvr&) = delete;
+  ModuleIvr& operator=(const ModuleIvr&) = delete;
+
+  // Notices go to the verbose channel while the AGI object exists.
+  void notice(const char* text) override;
+
+  // Parses the options ("evr:"), creates the AGI object, hands the
+  // positional arguments to the module and runs it. The AGI object is
+  // deleted before returning. 0 when the module ran to its end, 1 after an
+  // option error or a failure that escaped the module.
+  int execute(int argc, char** argv, IModuleIvr& module);
+
+  // The version banner, on standard error.
+  static void usage(const char* version);
+
+ private:
+  int fail(const char* message);
+
+  OrvaneAgiImpl* agi = nullptr;
+};
+
+#endif
