@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "agi/AGI.h"
+
+namespace {
+
+class Channel : public nanoagi::AGI {
+ public:
+  Channel(std::istream& in, std::ostream& out) : nanoagi::AGI(in, out) {}
+  const std::map<std::string, std::string>& environment() const { return environment_; }
+  const std::string& result() const { return result_; }
+};
+
+TEST(AgiChannel, EnvironmentLines) {
+  std::istringstream in(
+      "agi_request: test.agi\n"
+      "agi_callerid:  55  \n"
+      "name:value\n"
+      "empty:\n"
+      "blanks:   \n"
+      "no colon here\n"
+      "twice: first\n"
+      "twice: second\n"
+      "cr: value\r\n"
+      "spaced name : x\n"
+      "\n"
+      "after: block\n");
+  std::ostringstream out;
+  Channel channel(in, out);
+  std::map<std::string, std::string> expected{
+      {"agi_request", "test.agi"}, {"agi_callerid", "55"}, {"name", "value"}, {"empty", ""},
+      {"blanks", ""},              {"twice", "second"},    {"cr", "value\r"}, {"spaced name ", "x"}};
+  EXPECT_EQ(channel.environment(), expected);
+  EXPECT_TRUE(out.str().empty());
+}
+
+TEST(AgiChannel, EnvironmentEndedByEndOfInput) {
+  std::istringstream in("agi_request: a\nagi_channel: SIP/1");
+  std::ostringstream out;
+  Channel channel(in, out);
+  EXPECT_EQ(channel.environment().size(), 2u);
+  EXPECT_TRUE(channel.cmd("ANSWER"));
+  EXPECT_EQ(channel.result(), "");
+  EXPECT_EQ(out.str(), "ANSWER\n");
+}
+
+TEST(AgiChannel, ReplyLines) {
+  struct Case {
+    const char* reply;
+    bool result;
+    const char* text;  // result text afterwards; the previous one is "prior"
+  };
+  const Case cases[] = {
+      {"200 result=1", true, "1"},
+      {"200 result=", true, ""},
+      {"200 result=1 (timeout)", true, "1 (timeout)"},
+      {"200", true, "prior"},
+      {"511 Command Not Permitted on a dead channel", false, "Command Not Permitted on a dead channel"},
+      {"510 Invalid or unknown command", false, "Invalid or unknown command"},
+      {"", true, "prior"},
+      {"100 Trying", true, "prior"},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(std::string("\n200 result=prior\n") + c.reply + "\n");
+    std::ostringstream out;
+    Channel channel(in, out);
+    ASSERT_TRUE(channel.cmd("NOOP"));
+    EXPECT_EQ(channel.cmd("TEST"), c.result) << c.reply;
+    EXPECT_EQ(channel.result(), c.text) << c.reply;
+  }
+}
+
+TEST(AgiChannel, MultiLineReplyIsReadToItsLastLine) {
+  std::istringstream in(
+      "\n"
+      "520-Invalid command syntax.  Proper usage follows:\n"
+      "Usage: SAY TIME <time> <escape digits>\n"
+      "520 End of proper usage.\n"
+      "200 result=7\n");
+  std::ostringstream out;
+  Channel channel(in, out);
+  EXPECT_FALSE(channel.cmd("SAY TIME x"));
+  EXPECT_EQ(channel.result(), "Invalid command syntax.  Proper usage follows:");
+  EXPECT_TRUE(channel.cmd("WAIT FOR DIGIT 100"));
+  EXPECT_EQ(channel.result(), "7");
+}
+
+TEST(AgiChannel, EndOfInputClearsTheResultText) {
+  std::istringstream in("\n200 result=5\n");
+  std::ostringstream out;
+  Channel channel(in, out);
+  EXPECT_TRUE(channel.cmd("GET DATA x 1000 1"));
+  EXPECT_EQ(channel.result(), "5");
+  EXPECT_TRUE(channel.cmd("GET DATA x 1000 1"));
+  EXPECT_EQ(channel.result(), "");
+}
+
+TEST(AgiChannel, LineBreaksInACommandBecomeBlanks) {
+  std::istringstream in("\n");
+  std::ostringstream out;
+  Channel channel(in, out);
+  const char command[] = "VERBOSE \"a\r\nHANGUP\0x\" 1";
+  channel.cmd(std::string(command, sizeof(command) - 1));
+  EXPECT_EQ(out.str(), "VERBOSE \"a  HANGUP x\" 1\n");
+}
+
+}  // namespace
