@@ -17,7 +17,7 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 TEST(OrvaneAgiEmulator, ConsoleLines) {
-  TempDirectory dir;
+  TempDirectory dir(TempDirectory::Enter);
   dir.write("robot.xml",
             "<orvane-agi><inputs><input variable=\"document\" value=\"123\"/></inputs>"
             "<agis><agi variable=\"agi_callerid\" value=\"5511\"/><agi variable=\"LANG\" value=\"pt\"/></agis>"
@@ -91,7 +91,7 @@ TEST(OrvaneAgiEmulator, ConsoleLines) {
 }
 
 TEST(OrvaneAgiEmulator, EmptyRobotWhenTheFileIsMissing) {
-  TempDirectory dir;
+  TempDirectory dir(TempDirectory::Enter);
   std::ostringstream out;
   OrvaneAgiEmulator agi(out);
   EXPECT_FALSE(agi.loadRobot("missing"));

@@ -9,7 +9,7 @@
 namespace {
 
 TEST(RobotLookup, NamesAndFallback) {
-  TempDirectory dir;
+  TempDirectory dir(TempDirectory::Enter);
   dir.write("call1.xml", "<orvane-agi/>");
   mkdir("tests", 0755);
   dir.write("tests/call1.xml", "<orvane-agi/>");
@@ -20,7 +20,7 @@ TEST(RobotLookup, NamesAndFallback) {
 }
 
 TEST(RobotLoad, ReadsInputsAndAgis) {
-  TempDirectory dir;
+  TempDirectory dir(TempDirectory::Enter);
   dir.write("robot.xml",
             "<?xml version=\"1.0\"?>\n<orvane-agi>\n <!-- a comment -->\n <inputs>\n"
             "  <input variable=\"document\" value=\"123\"/>\n"
@@ -57,7 +57,7 @@ TEST(RobotLoad, BadFiles) {
        true, "1"},
   };
   for (const Case& c : cases) {
-    TempDirectory dir;
+    TempDirectory dir(TempDirectory::Enter);
     if (c.text != nullptr) dir.write("r.xml", c.text);
     OrvaneRobot robot;
     EXPECT_EQ(robot.load("r"), c.loaded) << (c.text ? c.text : "(none)");

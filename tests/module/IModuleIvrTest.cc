@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "TempDir.h"
+#include "TempDirectory.h"
 #include "TestIvr.h"
 #include "agi/OrvaneAgiEmulator.h"
 #include "module/IModuleIvr.h"
@@ -70,7 +70,7 @@ class LoggerTest : public ::testing::Test {
  protected:
   std::ostringstream console;
   OrvaneAgiEmulator agi{console};
-  TempDir dir;
+  TempDirectory dir;
 };
 
 TEST_F(LoggerTest, AppendsEntriesWithoutLineEnds) {

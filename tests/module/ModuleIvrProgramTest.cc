@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AgiPeer.h"
-#include "TempDir.h"
+#include "TempDirectory.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ class ModuleIvrProgramTest : public ::testing::Test {
     return peer;
   }
 
-  TempDir dir;
+  TempDirectory dir;
 };
 
 struct ArgumentLine {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "TempDirectory.h"
 #include "agi/OrvaneAgiEmulator.h"
 #include "module/Profile.h"
 
@@ -51,7 +51,7 @@ class ProfileTest : public ::testing::Test {
   std::vector<std::string> messages() const { return verboseLines(console.str()); }
   std::string path() const { return dir.file("ivr.json"); }
 
-  TempDir dir;
+  TempDirectory dir;
   std::ostringstream console;
   OrvaneAgiEmulator agi{console};
   Profile profile;
@@ -135,7 +135,7 @@ TEST_F(ProfileTest, LoadReportsEveryOutcomeWithOneMessage) {
        true, false, {routeLoaded, badAudio}, 1, 1},
   };
   for (const LoadCase& c : cases) {
-    TempDir caseDir;
+    TempDirectory caseDir;
     std::ostringstream caseConsole;
     OrvaneAgiEmulator caseAgi(caseConsole);
     Profile caseProfile;
