@@ -1,0 +1,72 @@
+#ifndef ORVANE_DATA_ORVANEAGIDATASOURCERESULT_H
+#define ORVANE_DATA_ORVANEAGIDATASOURCERESULT_H
+
+#include <json/value.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "data/ExportType.h"
+#include "data/ResultType.h"
+
+// The result of an HTTP request or an SQL query: either one table row
+// (column names and their texts) or a JSON document parsed from a reply
+// body, with the raw body and the HTTP status code.
+//
+// Texts returned by the lookups belong to the result: each stays valid until
+// a value is stored again under the same name or the result is destroyed.
+// In JSON paths the segments are separated by "."; for getJsonResultField
+// the segment "#" stands for the element at the current index.
+class OrvaneAgiDataSourceResult {
+ public:
+  OrvaneAgiDataSourceResult();
+  ~OrvaneAgiDataSourceResult();
+  OrvaneAgiDataSourceResult(const OrvaneAgiDataSourceResult&) = delete;
+  OrvaneAgiDataSourceResult& operator=(const OrvaneAgiDataSourceResult&) = delete;
+
+  std::vector<std::string>& getFields();
+  std::map<std::string, std::string>& getList();
+
+  int getCode() const;
+  void setCode(int code);
+  // A ResultType code.
+  int getType() const;
+  int getCurrentIndex() const;
+  void setCurrentIndex(int index);
+
+  const char* getText() const;
+  void setText(const char* text);
+
+  // Appends a column name; false for NULL or a name already listed.
+  bool setResultField(const char* name);
+  // Stores or overwrites a value; false when either is NULL.
+  bool setResultFieldValue(const char* name, const char* value);
+
+  // The stored value of a name, or NULL.
+  const char* getVectorResultField(const char* name);
+  // Tabular: getVectorResultField; JSON: getJsonResultField.
+  const char* getResultField(const char* name);
+  // Text of the string, boolean or number at a path, or NULL.
+  const char* getJsonResultField(const char* path);
+  // Element count of the array at a path (NULL or empty: the root), or -1.
+  int count(const char* path);
+  // Text of the node at a path when it is of the ExportType kind: a string
+  // itself, an object or array as compact JSON followed by "\n"; or NULL.
+  const char* extract(const char* path, int exportType);
+  // Parses the text into the tree and makes this a JSON result.
+  bool changeTypeToJson();
+
+ private:
+  const char* store(const std::string& name, const std::string& value);
+
+  std::vector<std::string> fields_;
+  std::map<std::string, std::string> list_;
+  Json::Value value_;
+  int code_ = 0;
+  int type_ = ResultTabular;
+  char* text_ = nullptr;
+  int currentIndex_ = 0;
+};
+
+#endif

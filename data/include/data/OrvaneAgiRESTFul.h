@@ -1,0 +1,86 @@
+#ifndef ORVANE_DATA_ORVANEAGIRESTFUL_H
+#define ORVANE_DATA_ORVANEAGIRESTFUL_H
+
+#include <cstddef>
+#include <map>
+#include <string>
+
+#include "agi/AbstractXmlParser.h"
+#include "data/RestMethod.h"
+
+class OrvaneAgiDataSourceResult;
+
+// One HTTP request: method code, URL, headers, query or form parameters and
+// body, performed with libcurl on a fresh handle.
+//
+// Headers and parameters are kept in maps ordered by name (byte-wise); the
+// first value stored under a name stays. Names and values of parameters are
+// percent-encoded when the query string or form body is built. A header
+// name or value, or a URL, holding CR, LF or NUL makes the request fail
+// before anything is sent. Redirects are followed (at most 10, http and
+// https only), but a request carrying headers of its own is never
+// redirected to another host: the 3xx reply is then the result.
+class OrvaneAgiRESTFul : public AbstractXmlParser {
+ public:
+  typedef std::map<std::string, std::string> Pairs;
+
+  OrvaneAgiRESTFul();
+  ~OrvaneAgiRESTFul();
+  OrvaneAgiRESTFul(const OrvaneAgiRESTFul&) = delete;
+  OrvaneAgiRESTFul& operator=(const OrvaneAgiRESTFul&) = delete;
+
+  int getMethod() const;
+  // Stores the code unchecked.
+  void setMethod(int method);
+  // "get" (or NULL), "post", "put", "delete", ignoring case; any other text
+  // leaves the method unchanged.
+  void setMethod(const char* method);
+
+  const char* getUrl() const;
+  void setUrl(const char* url);
+  const char* getBody() const;
+  void setBody(const char* body);
+
+  Pairs& getHeaders();
+  Pairs& getParameters();
+  // False for a NULL name or value, or a name already present (the stored
+  // value stays).
+  bool setHeader(const char* name, const char* value);
+  bool setParameter(const char* name, const char* value);
+
+  // Performs the request described by this object; see request().
+  OrvaneAgiDataSourceResult* execute();
+
+  // Performs one transfer. Returns a new tabular result holding the HTTP
+  // status code and the reply body (the caller deletes it), or NULL when the
+  // transfer failed (reported on standard error). HTTP error statuses are
+  // not failures.
+  static OrvaneAgiDataSourceResult* request(int method, const char* url, const Pairs& headers,
+                                            const Pairs& parameters, const char* body);
+
+  // Read the "header" (respectively "parameter") children, each carrying
+  // only the attributes "field" and "value", of the given element.
+  bool loadHeadersFromXml(xmlNodePtr node);
+  bool loadParametersFromXml(xmlNodePtr node);
+
+  // Reads a whole request element: attributes "method" and "url", the text
+  // content as body, children "headers" and "parameters".
+  bool loadFromXML(xmlNodePtr node) override;
+  // Writes nothing; false.
+  bool toXML(const char* path) override;
+
+  // libcurl write callback: appends the block to the std::string behind
+  // `userdata`.
+  static size_t callbackDataWrite(void* contents, size_t size, size_t count, void* userdata);
+
+ private:
+  bool loadPairsFromXml(xmlNodePtr node, const char* childName, bool headers);
+
+  int method_ = RestGet;
+  Pairs headers_;
+  Pairs parameters_;
+  char* body_ = nullptr;
+  char* url_ = nullptr;
+};
+
+#endif

@@ -1,0 +1,27 @@
+#ifndef ORVANE_DATA_ORVANEVARIABLE_H
+#define ORVANE_DATA_ORVANEVARIABLE_H
+
+// One _${group.field} reference found in a text: the reference as written,
+// the part of its name after the first dot (or the whole name) and the part
+// before it (or NULL).
+class OrvaneVariable {
+ public:
+  OrvaneVariable();
+  ~OrvaneVariable();
+  OrvaneVariable(const OrvaneVariable&) = delete;
+  OrvaneVariable& operator=(const OrvaneVariable&) = delete;
+
+  const char* getOriginal() const;
+  void setOriginal(const char* original);
+  const char* getField() const;
+  void setField(const char* field);
+  const char* getGroup() const;
+  void setGroup(const char* group);
+
+ private:
+  char* original_ = nullptr;
+  char* field_ = nullptr;
+  char* group_ = nullptr;
+};
+
+#endif

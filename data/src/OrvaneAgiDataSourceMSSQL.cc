@@ -1,0 +1,140 @@
+#include <sybfront.h>
+#include <sybdb.h>
+#include <syberror.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OwnedText.h"
+#include "agi/DebuggerTools.h"
+#include "agi/OrvaneAgiException.h"
+#include "data/OrvaneAgiDataSource.h"
+#include "data/OrvaneAgiDataSourceMSSQLHandlers.h"
+#include "data/OrvaneAgiDataSourceResult.h"
+
+namespace {
+
+// Room for the text form of a column: character data may grow when it is
+// converted to the client's character set, binary data doubles as hex, and
+// numbers, money and dates are longer as text than their stored size. Huge
+// columns (text, image, the max types) are bounded well above the
+// library's default text size.
+size_t textBufferSize(DBINT maximumLength) {
+  const size_t bound = 1024 * 1024;
+  size_t length = maximumLength > 0 ? static_cast<size_t>(maximumLength) : 0;
+  return std::min(length * 2 + 256, bound) + 1;
+}
+
+// Frees the login record, closes the connection and ends the library,
+// whatever way the statement ends.
+struct Session {
+  LOGINREC* login = nullptr;
+  DBPROCESS* process = nullptr;
+  ~Session() {
+    if (login != nullptr) dbloginfree(login);
+    if (process != nullptr) dbclose(process);
+    dbexit();
+  }
+};
+
+struct BoundColumn {
+  std::string name;
+  std::vector<char> text;
+  DBINT nullIndicator = 0;
+};
+
+}  // namespace
+
+OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sql) {
+  if (sql == nullptr) return nullptr;
+  if (dbinit() == FAIL) return nullptr;
+  std::unique_ptr<OrvaneAgiDataSourceResult> result;
+  try {
+    Session session;
+    dberrhandle(OrvaneAgiDataSourceMSSQLHandlerError);
+    dbmsghandle(OrvaneAgiDataSourceMSSQLMessageHandler);
+
+    session.login = dblogin();
+    if (session.login == nullptr) throw OrvaneAgiException(500, "Failure on init login struct");
+    DBSETLUSER(session.login, username_ != nullptr ? username_ : "");
+    DBSETLPWD(session.login, password_ != nullptr ? password_ : "");
+
+    char server[4096];
+    std::snprintf(server, sizeof(server), "%s:%d", printableText(hostname_), port_);
+    session.process = dbopen(session.login, server);
+    if (session.process == nullptr) throw OrvaneAgiException(500, "Failure on connect into MS SQL");
+
+    if (dbuse(session.process, database_ != nullptr ? database_ : "") == FAIL) {
+      throw OrvaneAgiException(500, "Failure on connect into database %s",
+                               printableText(database_));
+    }
+
+    // A failing statement is reported by the handlers and then fails below.
+    dbcmd(session.process, sql);
+    dbsqlexec(session.process);
+    int columns = dbnumcols(session.process);
+
+    result.reset(new OrvaneAgiDataSourceResult());
+    if (dbresults(session.process) == FAIL) throw OrvaneAgiException(404, "Failure on get result");
+
+    // Bound columns keep their buffers at fixed addresses until the row is
+    // read: the vector is sized once.
+    std::vector<BoundColumn> bound(static_cast<size_t>(std::max(columns, 0)));
+    std::vector<bool> isBound(bound.size(), false);
+    for (int column = 1; column <= columns; ++column) {
+      BoundColumn& entry = bound[static_cast<size_t>(column - 1)];
+      const char* name = dbcolname(session.process, column);
+      entry.name = name != nullptr ? name : "";
+      entry.text.assign(textBufferSize(dbcollen(session.process, column)), '\0');
+      if (dbbind(session.process, column, NTBSTRINGBIND, static_cast<DBINT>(entry.text.size()),
+                 reinterpret_cast<BYTE*>(entry.text.data())) == FAIL) {
+        continue;
+      }
+      dbnullbind(session.process, column, &entry.nullIndicator);
+      isBound[static_cast<size_t>(column - 1)] = true;
+      result->setResultField(entry.name.c_str());
+    }
+
+    if (dbnextrow(session.process) == NO_MORE_ROWS) throw OrvaneAgiException(404, "Result is empty");
+    for (size_t column = 0; column < bound.size(); ++column) {
+      if (!isBound[column]) continue;
+      result->setResultFieldValue(bound[column].name.c_str(), bound[column].text.data());
+    }
+  } catch (const std::exception& exception) {
+    DebuggerTools::notice("Exception when execute query in MSSQL: %s", exception.what());
+    return nullptr;
+  }
+  return result.release();
+}
+
+int OrvaneAgiDataSourceMSSQLMessageHandler(DBPROCESS* /*dbproc*/, int msgno, int msgstate,
+                                           int severity, char* msgtext, char* srvname,
+                                           char* procname, int line) {
+  // Changes of database and language context.
+  if (msgno == 5701 || msgno == 5703) return 0;
+  if (msgno > 0) {
+    DebuggerTools::notice("Msg %ld, Level %d, State %d\n", static_cast<long>(msgno), severity,
+                          msgstate);
+    if (srvname != nullptr && srvname[0] != '\0') DebuggerTools::notice("Server '%s', ", srvname);
+    if (procname != nullptr && procname[0] != '\0') {
+      DebuggerTools::notice("Procedure '%s', ", procname);
+    }
+    if (line > 0) DebuggerTools::notice("Line %d", line);
+  }
+  DebuggerTools::notice("%s\n", printableText(msgtext));
+  return severity > 10 ? 1 : 0;
+}
+
+int OrvaneAgiDataSourceMSSQLHandlerError(DBPROCESS* /*dbproc*/, int severity, int /*dberr*/,
+                                         int oserr, char* dberrstr, char* oserrstr) {
+  DebuggerTools::notice("DB-Library error:\n\t%s\n", printableText(dberrstr));
+  if (severity == EXCOMM && (oserr != DBNOERR || oserrstr != nullptr)) {
+    DebuggerTools::notice("Net - Lib error % d:  %s\n", oserr, printableText(oserrstr));
+  }
+  if (oserr != DBNOERR) DebuggerTools::notice("Operating-system error:\n\t%s\n", printableText(oserrstr));
+  return INT_CANCEL;
+}

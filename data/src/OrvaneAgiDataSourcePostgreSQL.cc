@@ -1,0 +1,75 @@
+#include <libpq-fe.h>
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "OwnedText.h"
+#include "agi/DebuggerTools.h"
+#include "agi/OrvaneAgiException.h"
+#include "data/OrvaneAgiDataSource.h"
+#include "data/OrvaneAgiDataSourceResult.h"
+
+namespace {
+
+struct ConnectionDeleter {
+  void operator()(PGconn* connection) const { PQfinish(connection); }
+};
+struct ResultDeleter {
+  void operator()(PGresult* result) const { PQclear(result); }
+};
+
+}  // namespace
+
+OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryPostgreSQL(const char* sql) {
+  if (sql == nullptr) return nullptr;
+  std::unique_ptr<OrvaneAgiDataSourceResult> result;
+  try {
+    // Keys and values are handed over separately, so no value (a password
+    // with a blank, a quote or "=") can add options of its own. The host
+    // is a numeric address: no name lookup.
+    std::string port = std::to_string(port_);
+    const char* keys[] = {"dbname", "user", "password", "hostaddr", "port", "connect_timeout",
+                          nullptr};
+    const char* values[] = {database_ != nullptr ? database_ : "",
+                            username_ != nullptr ? username_ : "",
+                            password_ != nullptr ? password_ : "",
+                            hostname_ != nullptr ? hostname_ : "",
+                            port.c_str(),
+                            "5",
+                            nullptr};
+    std::unique_ptr<PGconn, ConnectionDeleter> connection;
+    if (hostname_ != nullptr && hostname_[0] != '\0') {
+      connection.reset(PQconnectdbParams(keys, values, 0));
+    }
+    if (!connection || PQstatus(connection.get()) != CONNECTION_OK) {
+      throw OrvaneAgiException(403, "Failure on connection data source: %s",
+                               printableText(alias_));
+    }
+
+    std::unique_ptr<PGresult, ResultDeleter> rows(PQexec(connection.get(), sql));
+    if (PQresultStatus(rows.get()) != PGRES_TUPLES_OK) {
+      const char* error = rows ? PQresultErrorMessage(rows.get()) : PQerrorMessage(connection.get());
+      throw OrvaneAgiException(404, "Failure on execute query: %s in %s", error,
+                               printableText(alias_));
+    }
+
+    result.reset(new OrvaneAgiDataSourceResult());
+    int columns = PQnfields(rows.get());
+    for (int column = 0; column < columns; ++column) {
+      result->setResultField(PQfname(rows.get(), column));
+    }
+    if (PQntuples(rows.get()) <= 0) throw OrvaneAgiException(404, "Result is empty");
+    for (int column = 0; column < columns; ++column) {
+      result->setResultFieldValue(PQfname(rows.get(), column), PQgetvalue(rows.get(), 0, column));
+    }
+  } catch (const OrvaneAgiException& exception) {
+    DebuggerTools::notice("Exception when execute query in PostgreSQL: %s", exception.what());
+    return nullptr;
+  } catch (const std::exception& exception) {
+    DebuggerTools::notice("Unknown type exception when execute query in PostgreSQL: %s",
+                          exception.what());
+    return nullptr;
+  }
+  return result.release();
+}

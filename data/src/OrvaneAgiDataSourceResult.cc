@@ -1,0 +1,151 @@
+#include "data/OrvaneAgiDataSourceResult.h"
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "OwnedText.h"
+
+namespace {
+
+// A path cut at every "."; empty pieces are segments too.
+std::vector<std::string> splitPath(const char* path) {
+  std::vector<std::string> segments;
+  std::string text(path);
+  std::string::size_type start = 0;
+  for (;;) {
+    std::string::size_type dot = text.find('.', start);
+    if (dot == std::string::npos) {
+      segments.push_back(text.substr(start));
+      return segments;
+    }
+    segments.push_back(text.substr(start, dot - start));
+    start = dot + 1;
+  }
+}
+
+}  // namespace
+
+OrvaneAgiDataSourceResult::OrvaneAgiDataSourceResult() = default;
+
+OrvaneAgiDataSourceResult::~OrvaneAgiDataSourceResult() { std::free(text_); }
+
+std::vector<std::string>& OrvaneAgiDataSourceResult::getFields() { return fields_; }
+
+std::map<std::string, std::string>& OrvaneAgiDataSourceResult::getList() { return list_; }
+
+int OrvaneAgiDataSourceResult::getCode() const { return code_; }
+void OrvaneAgiDataSourceResult::setCode(int code) { code_ = code; }
+int OrvaneAgiDataSourceResult::getType() const { return type_; }
+int OrvaneAgiDataSourceResult::getCurrentIndex() const { return currentIndex_; }
+void OrvaneAgiDataSourceResult::setCurrentIndex(int index) { currentIndex_ = index; }
+const char* OrvaneAgiDataSourceResult::getText() const { return text_; }
+void OrvaneAgiDataSourceResult::setText(const char* text) { replaceOwnedText(text_, text); }
+
+bool OrvaneAgiDataSourceResult::setResultField(const char* name) {
+  if (name == nullptr) return false;
+  if (std::find(fields_.begin(), fields_.end(), name) != fields_.end()) return false;
+  fields_.emplace_back(name);
+  return true;
+}
+
+bool OrvaneAgiDataSourceResult::setResultFieldValue(const char* name, const char* value) {
+  if (name == nullptr || value == nullptr) return false;
+  list_[name] = value;
+  return true;
+}
+
+const char* OrvaneAgiDataSourceResult::store(const std::string& name, const std::string& value) {
+  std::string& stored = list_[name];
+  stored = value;
+  return stored.c_str();
+}
+
+const char* OrvaneAgiDataSourceResult::getVectorResultField(const char* name) {
+  if (name == nullptr) return nullptr;
+  auto found = list_.find(name);
+  return found == list_.end() ? nullptr : found->second.c_str();
+}
+
+const char* OrvaneAgiDataSourceResult::getResultField(const char* name) {
+  if (name == nullptr) return nullptr;
+  if (type_ == ResultTabular) return getVectorResultField(name);
+  if (type_ == ResultJson) return getJsonResultField(name);
+  return nullptr;
+}
+
+const char* OrvaneAgiDataSourceResult::getJsonResultField(const char* path) {
+  if (path == nullptr || value_.isNull()) return nullptr;
+  const Json::Value* node = &value_;
+  for (const std::string& segment : splitPath(path)) {
+    if (segment == "#") {
+      if (!node->isArray() || currentIndex_ < 0 ||
+          static_cast<Json::ArrayIndex>(currentIndex_) >= node->size()) {
+        return nullptr;
+      }
+      node = &(*node)[static_cast<Json::ArrayIndex>(currentIndex_)];
+    } else {
+      if (!node->isObject()) return nullptr;
+      node = node->find(segment.data(), segment.data() + segment.size());
+      if (node == nullptr) return nullptr;
+    }
+    if (node->isNull()) return nullptr;
+  }
+  if (!node->isString() && !node->isBool() && !node->isNumeric()) return nullptr;
+  return store(path, node->asString());
+}
+
+int OrvaneAgiDataSourceResult::count(const char* path) {
+  if (type_ != ResultJson || value_.isNull()) return -1;
+  const Json::Value* node = &value_;
+  if (path != nullptr && path[0] != '\0') {
+    for (const std::string& segment : splitPath(path)) {
+      if (!node->isObject()) return -1;
+      node = node->find(segment.data(), segment.data() + segment.size());
+      if (node == nullptr || !(node->isObject() || node->isArray())) return -1;
+    }
+  }
+  if (!node->isArray()) return -1;
+  return static_cast<int>(node->size());
+}
+
+const char* OrvaneAgiDataSourceResult::extract(const char* path, int exportType) {
+  if (path == nullptr || type_ != ResultJson || value_.isNull()) return nullptr;
+  const Json::Value* node = &value_;
+  for (const std::string& segment : splitPath(path)) {
+    if (!node->isObject()) return nullptr;
+    node = node->find(segment.data(), segment.data() + segment.size());
+    if (node == nullptr || !(node->isObject() || node->isArray() || node->isString())) {
+      return nullptr;
+    }
+  }
+  switch (exportType) {
+    case ExportString:
+      if (!node->isString()) return nullptr;
+      break;
+    case ExportObject:
+      if (!node->isObject()) return nullptr;
+      break;
+    case ExportArray:
+      if (!node->isArray()) return nullptr;
+      break;
+    case ExportAny:
+    default:
+      break;
+  }
+  if (node->isString()) return store(path, node->asString());
+  Json::FastWriter writer;
+  return store(path, writer.write(*node));
+}
+
+bool OrvaneAgiDataSourceResult::changeTypeToJson() {
+  if (text_ == nullptr) return false;
+  Json::Reader reader;
+  Json::Value parsed;
+  if (!reader.parse(text_, parsed, false)) return false;
+  value_ = parsed;
+  type_ = ResultJson;
+  return true;
+}

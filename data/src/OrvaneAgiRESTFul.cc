@@ -1,0 +1,380 @@
+#include "data/OrvaneAgiRESTFul.h"
+
+#include <curl/curl.h>
+#include <libxml/tree.h>
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "OwnedText.h"
+#include "agi/XmlTools.h"
+#include "data/OrvaneAgiDataSourceResult.h"
+
+namespace {
+
+const int kLineSize = 4096;
+const int kMaximumRedirects = 10;
+
+struct EasyDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct CurlTextDeleter {
+  void operator()(char* text) const { curl_free(text); }
+};
+typedef std::unique_ptr<char, CurlTextDeleter> CurlText;
+
+// Texts that would let outside input add header lines or change the request
+// line: carriage return, line feed and NUL.
+bool holdsLineBreak(const std::string& text) {
+  return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+std::string escape(CURL* handle, const std::string& text) {
+  CurlText escaped(curl_easy_escape(handle, text.data(), static_cast<int>(text.size())));
+  return escaped ? std::string(escaped.get()) : std::string();
+}
+
+// "name=value" pairs in map order, names and values percent-encoded,
+// joined with "&".
+std::string parameterText(CURL* handle, const OrvaneAgiRESTFul::Pairs& parameters) {
+  std::string text;
+  for (const auto& parameter : parameters) {
+    if (!text.empty()) text += "&";
+    text += escape(handle, parameter.first);
+    text += "=";
+    text += escape(handle, parameter.second);
+  }
+  return text;
+}
+
+// printf-style formatting into a line buffer, cut at 4095 bytes.
+std::string cutLine(const char* first, const char* separator, const char* second) {
+  char line[kLineSize];
+  std::snprintf(line, sizeof(line), "%s%s%s", first, separator, second);
+  return line;
+}
+
+struct Origin {
+  std::string scheme;
+  std::string host;
+  std::string port;
+};
+
+bool originOf(const char* url, Origin& origin) {
+  std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url, 0) != CURLUE_OK) return false;
+  char* part = nullptr;
+  if (curl_url_get(handle.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK) return false;
+  origin.scheme = CurlText(part).get();
+  if (curl_url_get(handle.get(), CURLUPART_HOST, &part, 0) != CURLUE_OK) return false;
+  origin.host = CurlText(part).get();
+  if (curl_url_get(handle.get(), CURLUPART_PORT, &part, CURLU_DEFAULT_PORT) != CURLUE_OK) {
+    return false;
+  }
+  origin.port = CurlText(part).get();
+  return true;
+}
+
+bool sameOrigin(const Origin& a, const Origin& b) {
+  return strcasecmp(a.scheme.c_str(), b.scheme.c_str()) == 0 &&
+         strcasecmp(a.host.c_str(), b.host.c_str()) == 0 && a.port == b.port;
+}
+
+bool isWebScheme(const Origin& origin) {
+  return strcasecmp(origin.scheme.c_str(), "http") == 0 ||
+         strcasecmp(origin.scheme.c_str(), "https") == 0;
+}
+
+// What one hop of a transfer sends.
+struct Hop {
+  int method;
+  std::string url;
+  bool sendsData = false;
+  std::string data;
+};
+
+// Sets the options of one hop on a freshly reset handle.
+void configure(CURL* handle, const Hop& hop, curl_slist* headerList, std::string* received) {
+  curl_easy_setopt(handle, CURLOPT_URL, hop.url.c_str());
+  // Redirects are followed by request() itself, hop by hop.
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  if (headerList != nullptr) curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList);
+  switch (hop.method) {
+    case RestGet:
+      curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+      break;
+    case RestPost:
+      curl_easy_setopt(handle, CURLOPT_POST, 1L);
+      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "POST");
+      // An empty POST still sends an empty form.
+      curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(hop.data.size()));
+      curl_easy_setopt(handle, CURLOPT_POSTFIELDS, hop.data.c_str());
+      break;
+    case RestPut:
+      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "PUT");
+      if (hop.sendsData) {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(hop.data.size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, hop.data.c_str());
+      }
+      break;
+    case RestDelete:
+      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE");
+      break;
+    default:
+      break;
+  }
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OrvaneAgiRESTFul::callbackDataWrite);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, received);
+}
+
+// The hop that follows a redirect reply: 303, and 301 or 302 after a POST,
+// turn into a GET without data; 307 and 308 repeat the request.
+Hop redirectedHop(const Hop& previous, long status, const char* location) {
+  Hop next = previous;
+  next.url = location;
+  bool toGet = status == 303 || ((status == 301 || status == 302) && previous.method == RestPost);
+  if (toGet) {
+    next.method = RestGet;
+    next.sendsData = false;
+    next.data.clear();
+  }
+  return next;
+}
+
+bool isFollowedRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+void reportFailure(CURLcode code) {
+  std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl_easy_strerror(code));
+}
+
+}  // namespace
+
+OrvaneAgiRESTFul::OrvaneAgiRESTFul() = default;
+
+OrvaneAgiRESTFul::~OrvaneAgiRESTFul() {
+  std::free(url_);
+  std::free(body_);
+}
+
+int OrvaneAgiRESTFul::getMethod() const { return method_; }
+
+void OrvaneAgiRESTFul::setMethod(int method) { method_ = method; }
+
+void OrvaneAgiRESTFul::setMethod(const char* method) {
+  if (method == nullptr || strcasecmp(method, "get") == 0) {
+    method_ = RestGet;
+  } else if (strcasecmp(method, "post") == 0) {
+    method_ = RestPost;
+  } else if (strcasecmp(method, "put") == 0) {
+    method_ = RestPut;
+  } else if (strcasecmp(method, "delete") == 0) {
+    method_ = RestDelete;
+  }
+}
+
+const char* OrvaneAgiRESTFul::getUrl() const { return url_; }
+void OrvaneAgiRESTFul::setUrl(const char* url) { replaceOwnedText(url_, url); }
+const char* OrvaneAgiRESTFul::getBody() const { return body_; }
+void OrvaneAgiRESTFul::setBody(const char* body) { replaceOwnedText(body_, body); }
+
+OrvaneAgiRESTFul::Pairs& OrvaneAgiRESTFul::getHeaders() { return headers_; }
+OrvaneAgiRESTFul::Pairs& OrvaneAgiRESTFul::getParameters() { return parameters_; }
+
+bool OrvaneAgiRESTFul::setHeader(const char* name, const char* value) {
+  if (name == nullptr || value == nullptr) return false;
+  return headers_.emplace(name, value).second;
+}
+
+bool OrvaneAgiRESTFul::setParameter(const char* name, const char* value) {
+  if (name == nullptr || value == nullptr) return false;
+  return parameters_.emplace(name, value).second;
+}
+
+OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::execute() {
+  return request(method_, url_, headers_, parameters_, body_);
+}
+
+size_t OrvaneAgiRESTFul::callbackDataWrite(void* contents, size_t size, size_t count,
+                                           void* userdata) {
+  size_t length = size * count;
+  static_cast<std::string*>(userdata)->append(static_cast<const char*>(contents), length);
+  return length;
+}
+
+OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url,
+                                                     const Pairs& headers, const Pairs& parameters,
+                                                     const char* body) {
+  std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+  if (!handle) return nullptr;
+
+  // Line breaks or NUL in the URL or a header would let a value add header
+  // lines or requests of its own: such a request is refused unsent.
+  bool refused = url != nullptr && holdsLineBreak(url);
+  for (const auto& header : headers) {
+    refused = refused || holdsLineBreak(header.first) || holdsLineBreak(header.second);
+  }
+  if (refused) {
+    std::fprintf(stderr, "Request refused: a header or the url holds a line break or NUL\n");
+    return nullptr;
+  }
+
+  std::unique_ptr<curl_slist, ListDeleter> headerList;
+  for (const auto& header : headers) {
+    std::string line = cutLine(header.first.c_str(), ": ", header.second.c_str());
+    curl_slist* extended = curl_slist_append(headerList.get(), line.c_str());
+    if (extended == nullptr) return nullptr;
+    headerList.release();
+    headerList.reset(extended);
+  }
+
+  std::string parameterPairs = parameterText(handle.get(), parameters);
+  const char* base = url != nullptr ? url : "";
+
+  Hop hop;
+  hop.method = method;
+  hop.url = base;
+  switch (method) {
+    case RestGet:
+    case RestDelete:
+      hop.url = cutLine(base, parameterPairs.empty() ? "" : "?", parameterPairs.c_str());
+      break;
+    case RestPost:
+    case RestPut:
+      if (body != nullptr) {
+        hop.sendsData = true;
+        hop.data = body;
+      } else if (!parameterPairs.empty()) {
+        hop.sendsData = true;
+        hop.data = parameterPairs;
+      }
+      break;
+    default:
+      break;
+  }
+
+  Origin origin;
+  bool knownOrigin = originOf(hop.url.c_str(), origin);
+  std::string received;
+  long status = 0;
+  for (int redirects = 0;; ++redirects) {
+    curl_easy_reset(handle.get());
+    received.clear();
+    configure(handle.get(), hop, headerList.get(), &received);
+    CURLcode code = curl_easy_perform(handle.get());
+    if (code != CURLE_OK && code != CURLE_HTTP_RETURNED_ERROR) {
+      reportFailure(code);
+      return nullptr;
+    }
+    curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (code == CURLE_HTTP_RETURNED_ERROR) {
+      received.clear();
+      break;
+    }
+    char* location = nullptr;
+    curl_easy_getinfo(handle.get(), CURLINFO_REDIRECT_URL, &location);
+    if (!isFollowedRedirect(status) || location == nullptr) break;
+
+    Origin target;
+    if (!originOf(location, target) || !isWebScheme(target)) {
+      reportFailure(CURLE_UNSUPPORTED_PROTOCOL);
+      return nullptr;
+    }
+    // The request's own headers (the service's credential travels in one)
+    // never go to another host: the redirect reply is then the result.
+    if (!headers.empty() && !(knownOrigin && sameOrigin(origin, target))) break;
+    if (redirects == kMaximumRedirects) {
+      reportFailure(CURLE_TOO_MANY_REDIRECTS);
+      return nullptr;
+    }
+    hop = redirectedHop(hop, status, location);
+  }
+
+  OrvaneAgiDataSourceResult* result = new OrvaneAgiDataSourceResult();
+  result->setCode(static_cast<int>(status));
+  result->setText(received.c_str());
+  return result;
+}
+
+bool OrvaneAgiRESTFul::loadHeadersFromXml(xmlNodePtr node) {
+  return loadPairsFromXml(node, "header", true);
+}
+
+bool OrvaneAgiRESTFul::loadParametersFromXml(xmlNodePtr node) {
+  return loadPairsFromXml(node, "parameter", false);
+}
+
+bool OrvaneAgiRESTFul::loadPairsFromXml(xmlNodePtr node, const char* childName, bool headers) {
+  if (node == nullptr) return false;
+  for (xmlNodePtr child = XmlTools::getElementNode(node->children); child != nullptr;
+       child = XmlTools::getElementNode(child->next)) {
+    if (xmlStrcasecmp(child->name, BAD_CAST childName) != 0) return false;
+    std::string field;
+    std::string value;
+    bool hasField = false;
+    bool hasValue = false;
+    for (xmlAttrPtr attribute = child->properties; attribute != nullptr;
+         attribute = attribute->next) {
+      bool isField = xmlStrcmp(attribute->name, BAD_CAST "field") == 0;
+      bool isValue = xmlStrcmp(attribute->name, BAD_CAST "value") == 0;
+      if (!isField && !isValue) return false;
+      xmlChar* text = xmlNodeListGetString(child->doc, attribute->children, 1);
+      if (text != nullptr && text[0] != '\0') {
+        (isField ? field : value) = reinterpret_cast<const char*>(text);
+        (isField ? hasField : hasValue) = true;
+      }
+      xmlFree(text);
+    }
+    if (!hasField || !hasValue) return false;
+    if (headers) {
+      setHeader(field.c_str(), value.c_str());
+    } else {
+      setParameter(field.c_str(), value.c_str());
+    }
+  }
+  return true;
+}
+
+bool OrvaneAgiRESTFul::loadFromXML(xmlNodePtr node) {
+  if (node == nullptr) return false;
+  for (xmlAttrPtr attribute = node->properties; attribute != nullptr;
+       attribute = attribute->next) {
+    bool isMethod = xmlStrcmp(attribute->name, BAD_CAST "method") == 0;
+    bool isUrl = xmlStrcmp(attribute->name, BAD_CAST "url") == 0;
+    if (!isMethod && !isUrl) return false;
+    xmlChar* text = xmlNodeListGetString(node->doc, attribute->children, 1);
+    const char* value = reinterpret_cast<const char*>(text);
+    if (isMethod) {
+      setMethod(value);
+    } else {
+      setUrl(value);
+    }
+    xmlFree(text);
+  }
+  char* content = XmlTools::getElementContent(node);
+  if (content != nullptr) setBody(content);
+  std::free(content);
+  for (xmlNodePtr child = XmlTools::getElementNode(node->children); child != nullptr;
+       child = XmlTools::getElementNode(child->next)) {
+    bool loaded = false;
+    if (xmlStrcmp(child->name, BAD_CAST "headers") == 0) {
+      loaded = loadHeadersFromXml(child);
+    } else if (xmlStrcmp(child->name, BAD_CAST "parameters") == 0) {
+      loaded = loadParametersFromXml(child);
+    }
+    if (!loaded) return false;
+  }
+  return true;
+}
+
+bool OrvaneAgiRESTFul::toXML(const char* /*path*/) { return false; }
