@@ -165,7 +165,7 @@ bool OrvaneAgiPlayer::loadLoopElement(OrvaneAgiSteps* steps, int index) {
                                "data-source (%s) loop (%s)",
                                id, PlayerTools::printable(steps->getDataSource()), steps->getLoop());
     }
-    if (source->getType() != 2) {
+    if (source->getType() != DataSourceRest) {
       throw OrvaneAgiException(404, "DataSource %s is not a restful count",
                                PlayerTools::printable(source->getAlias()));
     }

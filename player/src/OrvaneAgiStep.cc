@@ -338,7 +338,7 @@ bool OrvaneAgiStep::executeQuery(OrvaneAgiPlayerMapperImpl* mapper) {
   // Values land in quoted literals with their quotes doubled, or must be
   // numbers: nothing from the call can change what the statement does.
   const ReferenceResolver::Mode mode =
-      source->getDriver() == 2 ? ReferenceResolver::SQL_BACKSLASH : ReferenceResolver::SQL;
+      source->getDriver() == DriverMySQL ? ReferenceResolver::SQL_BACKSLASH : ReferenceResolver::SQL;
   std::string statement;
   if (!ReferenceResolver::resolve(mapper, content_, statement, mode)) {
     throw OrvaneAgiException(404, "Failure on solve query %s ", content_);
@@ -367,7 +367,7 @@ bool OrvaneAgiStep::executeRest(OrvaneAgiPlayerMapperImpl* mapper) {
   if (source->getHostname() == nullptr) {
     throw OrvaneAgiException(404, "DataSource %s hostname (base url) is null", source->getAlias());
   }
-  if (source->getType() != 2) {
+  if (source->getType() != DataSourceRest) {
     throw OrvaneAgiException(404, "DataSource %s is not a restful type", source->getAlias());
   }
 
@@ -405,7 +405,7 @@ bool OrvaneAgiStep::executeCount(OrvaneAgiPlayerMapperImpl* mapper) {
   if (rest_ == nullptr) throw OrvaneAgiException(409, "RestFul is empty in type count");
   OrvaneAgiDataSource* source = mapper->getDataSources(dataSource_);
   if (source == nullptr) throw OrvaneAgiException(404, "DataSource %s not found", dataSource_);
-  if (source->getType() != 2) {
+  if (source->getType() != DataSourceRest) {
     throw OrvaneAgiException(404, "DataSource %s is not a restful count", source->getAlias());
   }
   const int count = source->countQueryRESTFul(collection_);
@@ -421,7 +421,7 @@ bool OrvaneAgiStep::executeExtract(OrvaneAgiPlayerMapperImpl* mapper) {
   if (rest_ == nullptr) throw OrvaneAgiException(409, "RestFul is empty in type extract");
   OrvaneAgiDataSource* source = mapper->getDataSources(dataSource_);
   if (source == nullptr) throw OrvaneAgiException(404, "DataSource %s not found", dataSource_);
-  if (source->getType() != 2) {
+  if (source->getType() != DataSourceRest) {
     throw OrvaneAgiException(404, "DataSource %s is not a restful extract", source->getAlias());
   }
   if (!source->extractQueryRESTFul(collection_, variable_)) {
