@@ -1,0 +1,405 @@
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "HttpStandIn.h"
+#include "agi/XmlTools.h"
+#include "data/OrvaneAgiDataSource.h"
+#include "data/OrvaneAgiDataSourceResult.h"
+#include "data/OrvaneAgiRESTFul.h"
+#include "data/RestMethod.h"
+
+namespace {
+
+typedef std::unique_ptr<OrvaneAgiDataSourceResult> Result;
+typedef OrvaneAgiRESTFul::Pairs Pairs;
+
+// A loopback port nobody listens on.
+int closedPort() {
+  int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  socklen_t length = sizeof(address);
+  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(probe);
+  return ntohs(address.sin_port);
+}
+
+struct XmlDocument {
+  xmlDocPtr document;
+  explicit XmlDocument(const std::string& text) {
+    XmlTools::initParser();
+    document = xmlReadMemory(text.data(), static_cast<int>(text.size()), "test.xml", nullptr, 0);
+  }
+  ~XmlDocument() { xmlFreeDoc(document); }
+  xmlNodePtr root() const { return xmlDocGetRootElement(document); }
+};
+
+struct MethodCase {
+  const char* name;
+  int method;
+  const char* body;  // nullptr: none
+  Pairs parameters;
+  const char* sentMethod;
+  const char* sentTarget;
+  const char* sentBody;
+};
+
+void PrintTo(const MethodCase& entry, std::ostream* out) { *out << entry.name; }
+
+class RestMethodTest : public ::testing::TestWithParam<MethodCase> {};
+
+}  // namespace
+
+TEST_P(RestMethodTest, SendsWhatTheMethodTableSays) {
+  const MethodCase& entry = GetParam();
+  HttpStandIn service;
+  service.otherwise(HttpReply::json(200, "{}"));
+  Result result(OrvaneAgiRESTFul::request(entry.method, service.url("/p").c_str(), Pairs(),
+                                          entry.parameters, entry.body));
+  ASSERT_NE(result, nullptr);
+  ASSERT_EQ(service.requestCount(), 1u);
+  HttpRequestRecord sent = service.requests()[0];
+  EXPECT_EQ(sent.method, entry.sentMethod);
+  EXPECT_EQ(sent.target, entry.sentTarget);
+  EXPECT_EQ(sent.body, entry.sentBody);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, RestMethodTest,
+    ::testing::Values(
+        MethodCase{"GetParametersInNameOrder", RestGet, "ignored", {{"b", "2"}, {"a", "1"}}, "GET",
+                   "/p?a=1&b=2", ""},
+        MethodCase{"GetWithoutParameters", RestGet, nullptr, {}, "GET", "/p", ""},
+        MethodCase{"GetEncodesParameters", RestGet, nullptr, {{"q x", "a b&c=d#e"}}, "GET",
+                   "/p?q%20x=a%20b%26c%3Dd%23e", ""},
+        MethodCase{"PostBodyOnly", RestPost, "{\"k\":1}", {{"a", "1"}}, "POST", "/p", "{\"k\":1}"},
+        MethodCase{"PostParametersAsForm", RestPost, nullptr, {{"b", "2"}, {"a", "1 &"}}, "POST",
+                   "/p", "a=1%20%26&b=2"},
+        MethodCase{"PostEmpty", RestPost, nullptr, {}, "POST", "/p", ""},
+        MethodCase{"PutBody", RestPut, "data", {{"a", "1"}}, "PUT", "/p", "data"},
+        MethodCase{"PutParameters", RestPut, nullptr, {{"a", "1"}}, "PUT", "/p", "a=1"},
+        MethodCase{"PutEmpty", RestPut, nullptr, {}, "PUT", "/p", ""},
+        MethodCase{"DeleteParametersInUrl", RestDelete, "ignored", {{"a", "1"}}, "DELETE",
+                   "/p?a=1", ""},
+        MethodCase{"OtherCodeIsPlainGet", 7, "ignored", {{"a", "1"}}, "GET", "/p", ""}),
+    [](const ::testing::TestParamInfo<MethodCase>& info) { return std::string(info.param.name); });
+
+TEST(RestTest, PostedFormsAndBodiesCarryTheirContentType) {
+  HttpStandIn service;
+  Result form(OrvaneAgiRESTFul::request(RestPost, service.url("/p").c_str(), Pairs(),
+                                        {{"a", "1"}}, nullptr));
+  Result typed(OrvaneAgiRESTFul::request(RestPost, service.url("/p").c_str(),
+                                         {{"Content-Type", "application/json"}}, Pairs(), "{}"));
+  ASSERT_EQ(service.requestCount(), 2u);
+  EXPECT_EQ(service.requests()[0].header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(service.requests()[1].header("Content-Type"), "application/json");
+}
+
+TEST(RestTest, ExecuteSendsTheObjectsRequestAndTheFirstHeaderValue) {
+  HttpStandIn service;
+  service.on("PUT", "/items", HttpReply::json(201, "{\"id\":7}"));
+  OrvaneAgiRESTFul request;
+  request.setMethod("PUT");
+  request.setUrl(service.url("/items").c_str());
+  EXPECT_TRUE(request.setHeader("Accept", "a"));
+  EXPECT_FALSE(request.setHeader("Accept", "b"));
+  EXPECT_FALSE(request.setHeader(nullptr, "b"));
+  EXPECT_FALSE(request.setHeader("X", nullptr));
+  EXPECT_TRUE(request.setHeader("PreAuthorization", "token"));
+  EXPECT_TRUE(request.setParameter("p", "1"));
+  EXPECT_FALSE(request.setParameter("p", "2"));
+  request.setBody("{\"name\":\"x\"}");
+
+  Result result(request.execute());
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->getCode(), 201);
+  EXPECT_STREQ(result->getText(), "{\"id\":7}");
+  ASSERT_EQ(service.requestCount(), 1u);
+  HttpRequestRecord sent = service.requests()[0];
+  EXPECT_EQ(sent.method, "PUT");
+  EXPECT_EQ(sent.header("Accept"), "a");
+  EXPECT_EQ(sent.header("PreAuthorization"), "token");
+  EXPECT_EQ(sent.body, "{\"name\":\"x\"}");
+  EXPECT_EQ(request.getHeaders().at("Accept"), "a");
+  EXPECT_EQ(request.getParameters().at("p"), "1");
+}
+
+TEST(RestTest, ErrorStatusesAndEmptyBodiesAreResults) {
+  HttpStandIn service;
+  service.enqueue(HttpReply::text(500, "broken"));
+  service.enqueue(HttpReply::text(200, ""));
+  service.enqueue(HttpReply::text(200, std::string("cut\0here", 8)));
+  Result failed(OrvaneAgiRESTFul::request(RestGet, service.url("/").c_str(), Pairs(), Pairs(),
+                                          nullptr));
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->getCode(), 500);
+  EXPECT_STREQ(failed->getText(), "broken");
+  Result empty(OrvaneAgiRESTFul::request(RestGet, service.url("/").c_str(), Pairs(), Pairs(),
+                                         nullptr));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->getCode(), 200);
+  EXPECT_STREQ(empty->getText(), "");
+  Result cut(OrvaneAgiRESTFul::request(RestGet, service.url("/").c_str(), Pairs(), Pairs(),
+                                       nullptr));
+  ASSERT_NE(cut, nullptr);
+  EXPECT_STREQ(cut->getText(), "cut");
+}
+
+TEST(RestTest, TransportFailuresGiveNoResultAndOneLineOnStandardError) {
+  HttpStandIn service;
+  service.otherwise(HttpReply::dropConnection());
+  const std::string urls[] = {service.url("/drop"),
+                              "http://127.0.0.1:" + std::to_string(closedPort()) + "/",
+                              "not a url at all", ""};
+  for (const std::string& url : urls) {
+    ::testing::internal::CaptureStderr();
+    Result result(OrvaneAgiRESTFul::request(RestGet, url.c_str(), Pairs(), Pairs(), nullptr));
+    std::string error = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, nullptr) << url;
+    EXPECT_EQ(error.rfind("curl_easy_perform() failed: ", 0), 0u) << error;
+    EXPECT_EQ(error.find('\n'), error.size() - 1) << error;
+  }
+  ::testing::internal::CaptureStderr();
+  Result noUrl(OrvaneAgiRESTFul::request(RestGet, nullptr, Pairs(), Pairs(), nullptr));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(noUrl, nullptr);
+}
+
+TEST(RestTest, LineBreaksInHeadersOrUrlAreRefusedUnsent) {
+  HttpStandIn service;
+  service.otherwise(HttpReply::json(200, "{}"));
+  const Pairs badHeaders[] = {{{"X-Id", "1\r\nX-Admin: yes"}},
+                              {{"X-Id\nX-Admin", "yes"}},
+                              {{"X-Id", std::string("1\0", 2)}}};
+  for (const Pairs& headers : badHeaders) {
+    ::testing::internal::CaptureStderr();
+    Result result(OrvaneAgiRESTFul::request(RestGet, service.url("/").c_str(), headers, Pairs(),
+                                            nullptr));
+    EXPECT_FALSE(::testing::internal::GetCapturedStderr().empty());
+    EXPECT_EQ(result, nullptr);
+  }
+  ::testing::internal::CaptureStderr();
+  Result badUrl(OrvaneAgiRESTFul::request(
+      RestGet, service.url("/x HTTP/1.1\r\nX-Admin: yes\r\n\r\nGET /").c_str(), Pairs(), Pairs(),
+      nullptr));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(badUrl, nullptr);
+  EXPECT_EQ(service.requestCount(), 0u);
+
+  // Line breaks in parameters are encoded, not refused.
+  Result encoded(OrvaneAgiRESTFul::request(RestGet, service.url("/").c_str(), Pairs(),
+                                           {{"a", "1\r\n2"}}, nullptr));
+  ASSERT_NE(encoded, nullptr);
+  EXPECT_EQ(service.requests().at(0).target, "/?a=1%0D%0A2");
+}
+
+TEST(RestTest, RedirectsOnTheSameHostAreFollowedWithTheHeaders) {
+  HttpStandIn service;
+  service.on("", "/old", HttpReply::redirect(302, "/new"));
+  service.on("", "/new", HttpReply::json(200, "{\"moved\":true}"));
+  service.on("", "/keep", HttpReply::redirect(307, service.url("/new")));
+  Result result(OrvaneAgiRESTFul::request(RestPost, service.url("/old").c_str(),
+                                          {{"PreAuthorization", "secret"}}, Pairs(), "{}"));
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->getCode(), 200);
+  EXPECT_STREQ(result->getText(), "{\"moved\":true}");
+  Result kept(OrvaneAgiRESTFul::request(RestPost, service.url("/keep").c_str(),
+                                        {{"PreAuthorization", "secret"}}, Pairs(), "{\"a\":1}"));
+  ASSERT_NE(kept, nullptr);
+
+  std::vector<HttpRequestRecord> sent = service.requests();
+  ASSERT_EQ(sent.size(), 4u);
+  // 302 after a POST continues with a GET; 307 repeats the POST and its body.
+  EXPECT_EQ(sent[1].method, "GET");
+  EXPECT_EQ(sent[1].path, "/new");
+  EXPECT_EQ(sent[1].header("PreAuthorization"), "secret");
+  EXPECT_EQ(sent[3].method, "POST");
+  EXPECT_EQ(sent[3].body, "{\"a\":1}");
+  EXPECT_EQ(sent[3].header("PreAuthorization"), "secret");
+}
+
+TEST(RestTest, HeadersNeverFollowARedirectToAnotherHost) {
+  HttpStandIn service;
+  HttpStandIn other("127.0.0.2");
+  other.otherwise(HttpReply::json(200, "{\"other\":true}"));
+  HttpReply away = HttpReply::redirect(302, other.url("/elsewhere"));
+  away.body = "moved";
+  service.otherwise(away);
+
+  Result withHeaders(OrvaneAgiRESTFul::request(RestGet, service.url("/a").c_str(),
+                                               {{"PreAuthorization", "secret"}}, Pairs(), nullptr));
+  ASSERT_NE(withHeaders, nullptr);
+  EXPECT_EQ(withHeaders->getCode(), 302);
+  EXPECT_STREQ(withHeaders->getText(), "moved");
+  EXPECT_EQ(other.requestCount(), 0u);
+
+  // The same host on another port is another host too.
+  HttpStandIn sibling;
+  service.on("", "/port", HttpReply::redirect(302, sibling.url("/")));
+  Result otherPort(OrvaneAgiRESTFul::request(RestGet, service.url("/port").c_str(),
+                                             {{"PreAuthorization", "secret"}}, Pairs(), nullptr));
+  ASSERT_NE(otherPort, nullptr);
+  EXPECT_EQ(otherPort->getCode(), 302);
+  EXPECT_EQ(sibling.requestCount(), 0u);
+
+  Result withoutHeaders(OrvaneAgiRESTFul::request(RestGet, service.url("/a").c_str(), Pairs(),
+                                                  Pairs(), nullptr));
+  ASSERT_NE(withoutHeaders, nullptr);
+  EXPECT_EQ(withoutHeaders->getCode(), 200);
+  EXPECT_STREQ(withoutHeaders->getText(), "{\"other\":true}");
+  ASSERT_EQ(other.requestCount(), 1u);
+  EXPECT_EQ(other.requests()[0].path, "/elsewhere");
+}
+
+TEST(RestTest, AtMostTenRedirectsOnlyToHttp) {
+  HttpStandIn service;
+  for (int hop = 0; hop < 10; ++hop) {
+    service.on("", "/r" + std::to_string(hop),
+               HttpReply::redirect(301, "/r" + std::to_string(hop + 1)));
+  }
+  service.on("", "/r10", HttpReply::json(200, "[]"));
+  Result ten(OrvaneAgiRESTFul::request(RestGet, service.url("/r0").c_str(), Pairs(), Pairs(),
+                                       nullptr));
+  ASSERT_NE(ten, nullptr);
+  EXPECT_EQ(ten->getCode(), 200);
+
+  service.clearRequests();
+  service.on("", "/loop", HttpReply::redirect(302, "/loop"));
+  service.on("", "/ftp", HttpReply::redirect(302, "ftp://127.0.0.1/file"));
+  service.on("", "/file", HttpReply::redirect(302, "file:///etc/hostname"));
+  for (const char* path : {"/loop", "/ftp", "/file"}) {
+    ::testing::internal::CaptureStderr();
+    Result refused(OrvaneAgiRESTFul::request(RestGet, service.url(path).c_str(), Pairs(),
+                                             Pairs(), nullptr));
+    std::string error = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(refused, nullptr) << path;
+    EXPECT_EQ(error.rfind("curl_easy_perform() failed: ", 0), 0u) << error;
+  }
+  EXPECT_EQ(service.requestCount(), 11u + 1u + 1u);  // the loop: the request and 10 redirects
+}
+
+TEST(RestTest, MethodTexts) {
+  OrvaneAgiRESTFul request;
+  EXPECT_EQ(request.getMethod(), RestGet);
+  const std::pair<const char*, int> steps[] = {{"PoSt", RestPost}, {"patch", RestPost},
+                                               {"DELETE", RestDelete}, {"put", RestPut},
+                                               {nullptr, RestGet}, {"Delete", RestDelete},
+                                               {"get", RestGet}};
+  for (const auto& step : steps) {
+    request.setMethod(step.first);
+    EXPECT_EQ(request.getMethod(), step.second) << (step.first ? step.first : "null");
+  }
+  request.setMethod(42);
+  EXPECT_EQ(request.getMethod(), 42);
+  request.setUrl("u");
+  request.setUrl(nullptr);
+  EXPECT_EQ(request.getUrl(), nullptr);
+  EXPECT_FALSE(request.toXML("out.xml"));
+}
+
+TEST(RestTest, HeaderAndParameterElements) {
+  XmlDocument xml(
+      "<step><headers><header field='Accept' value='application/json'/><!-- c -->"
+      "<HEADER field='Accept' value='text/plain'/>text<header value='a&amp;b' field='X'/>"
+      "</headers>"
+      "<parameters><Parameter field='page' value='1'/></parameters>"
+      "<bad1><header field='a' value='1'/><header field='b' value='2' name='n'/></bad1>"
+      "<bad2><parameter field='c' value='3'/><header field='d' value='4'/></bad2>"
+      "<bad3><header field='e'/></bad3><bad4><header field='' value='x'/></bad4>"
+      "<empty/></step>");
+  xmlNodePtr headers = XmlTools::getElementNode(xml.root()->children);
+  xmlNodePtr parameters = XmlTools::getElementNode(headers->next);
+  xmlNodePtr bad1 = XmlTools::getElementNode(parameters->next);
+  xmlNodePtr bad2 = XmlTools::getElementNode(bad1->next);
+  xmlNodePtr bad3 = XmlTools::getElementNode(bad2->next);
+  xmlNodePtr bad4 = XmlTools::getElementNode(bad3->next);
+  xmlNodePtr empty = XmlTools::getElementNode(bad4->next);
+
+  OrvaneAgiRESTFul request;
+  EXPECT_TRUE(request.loadHeadersFromXml(headers));
+  EXPECT_EQ(request.getHeaders(), (Pairs{{"Accept", "application/json"}, {"X", "a&b"}}));
+  EXPECT_TRUE(request.loadParametersFromXml(parameters));
+  EXPECT_EQ(request.getParameters(), (Pairs{{"page", "1"}}));
+  EXPECT_FALSE(request.loadParametersFromXml(headers));  // "header" children
+
+  OrvaneAgiRESTFul partial;
+  EXPECT_FALSE(partial.loadHeadersFromXml(bad1));  // extra attribute; the earlier pair stays
+  EXPECT_EQ(partial.getHeaders(), (Pairs{{"a", "1"}}));
+  EXPECT_FALSE(partial.loadHeadersFromXml(bad2));
+  EXPECT_FALSE(partial.loadHeadersFromXml(bad3));
+  EXPECT_FALSE(partial.loadHeadersFromXml(bad4));
+  EXPECT_FALSE(partial.loadHeadersFromXml(nullptr));
+  EXPECT_TRUE(partial.loadHeadersFromXml(empty));
+}
+
+TEST(RestTest, WholeRequestElement) {
+  XmlDocument good(
+      "<request method='post' url='http://127.0.0.1/x'>{\"a\":<headers>"
+      "<header field='H' value='1'/></headers>1}<parameters>"
+      "<parameter field='p' value='2'/></parameters></request>");
+  OrvaneAgiRESTFul request;
+  ASSERT_TRUE(request.loadFromXML(good.root()));
+  EXPECT_EQ(request.getMethod(), RestPost);
+  EXPECT_STREQ(request.getUrl(), "http://127.0.0.1/x");
+  EXPECT_STREQ(request.getBody(), "{\"a\":1}");
+  EXPECT_EQ(request.getHeaders().at("H"), "1");
+  EXPECT_EQ(request.getParameters().at("p"), "2");
+
+  const char* const bad[] = {"<request verb='get'/>", "<request><header/></request>",
+                             "<request><Headers/></request>",
+                             "<request><headers><header field='a'/></headers></request>"};
+  for (const char* text : bad) {
+    XmlDocument xml(text);
+    OrvaneAgiRESTFul refused;
+    EXPECT_FALSE(refused.loadFromXML(xml.root())) << text;
+  }
+  OrvaneAgiRESTFul none;
+  EXPECT_FALSE(none.loadFromXML(nullptr));
+}
+
+TEST(RestTest, DataSourceKeepsJsonRepliesWhateverTheirStatus) {
+  HttpStandIn service;
+  service.on("", "/empty", HttpReply::text(204, ""));
+  service.on("", "/html", HttpReply::text(200, "<html></html>", "text/html"));
+  service.on("", "/missing", HttpReply::json(404, "{\"error\":\"not found\"}"));
+  service.on("", "/ok", HttpReply::json(200, "{\"items\":[1,2,3]}"));
+  OrvaneAgiDataSource source;
+
+  EXPECT_TRUE(source.executeQueryRESTFul("r", RestGet, service.url("/empty").c_str(), Pairs(),
+                                         Pairs(), nullptr));
+  EXPECT_EQ(source.getResult("r"), nullptr);
+  EXPECT_FALSE(source.executeQueryRESTFul("r", RestGet, service.url("/html").c_str(), Pairs(),
+                                          Pairs(), nullptr));
+  EXPECT_EQ(source.getResult("r"), nullptr);
+
+  EXPECT_TRUE(source.executeQueryRESTFul("r", RestGet, service.url("/missing").c_str(), Pairs(),
+                                         Pairs(), nullptr));
+  ASSERT_NE(source.getResult("r"), nullptr);
+  EXPECT_EQ(source.getResult("r")->getCode(), 404);
+  EXPECT_STREQ(source.getResult("r")->getResultField("error"), "not found");
+
+  EXPECT_TRUE(source.executeQueryRESTFul("r", RestPost, service.url("/ok").c_str(),
+                                         {{"Content-Type", "application/json"}}, Pairs(), "{}"));
+  EXPECT_EQ(source.countQueryRESTFul("_${r.items}"), 3);
+  // An empty reply keeps the earlier result.
+  EXPECT_TRUE(source.executeQueryRESTFul("r", RestGet, service.url("/empty").c_str(), Pairs(),
+                                         Pairs(), nullptr));
+  EXPECT_EQ(source.countQueryRESTFul("_${r.items}"), 3);
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(source.executeQueryRESTFul(
+      "r", RestGet, ("http://127.0.0.1:" + std::to_string(closedPort())).c_str(), Pairs(),
+      Pairs(), nullptr));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(source.executeQueryRESTFul(nullptr, RestGet, service.url("/ok").c_str(), Pairs(),
+                                          Pairs(), nullptr));
+  EXPECT_FALSE(source.executeQueryRESTFul("r", RestGet, nullptr, Pairs(), Pairs(), nullptr));
+}

@@ -1,0 +1,38 @@
+#ifndef ORVANE_TESTS_DBSERVERS_H
+#define ORVANE_TESTS_DBSERVERS_H
+
+#include <string>
+
+// Connection settings of the throwaway database servers that the CTest
+// fixture "db_servers" starts (tests db_servers_start / db_servers_stop,
+// script tests/support/db-servers.sh): a PostgreSQL and a MariaDB server on
+// free loopback ports, each with a password user and an empty test
+// database. A test that uses them needs the test property
+//   FIXTURES_REQUIRED db_servers
+// (orvane_add_test_suite(... PROPERTIES FIXTURES_REQUIRED db_servers)).
+//
+// The settings file lies in the build tree (DbServers::settingsPath()); a
+// test that runs a program of the suite as a child process reads the
+// settings here and hands them on, for example in a template it writes.
+struct DbServerSettings {
+  std::string host;      // numeric loopback address
+  int port = 0;
+  std::string user;
+  std::string password;  // holds a blank on purpose
+  std::string database;
+};
+
+class DbServers {
+ public:
+  static std::string settingsPath();
+  // Whether the fixture's settings file is there.
+  static bool available();
+  // Throw std::runtime_error when the settings are missing.
+  static DbServerSettings postgresql();
+  static DbServerSettings mysql();
+
+ private:
+  static DbServerSettings read(const std::string& prefix);
+};
+
+#endif

@@ -1,0 +1,309 @@
+#include "HttpStandIn.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+// A connection that sends nothing for this long is dropped.
+const int kReadTimeoutMs = 10000;
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+std::string trimmed(const std::string& text) {
+  std::string::size_type first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  std::string::size_type last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+const char* reasonPhrase(int status) {
+  switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 409: return "Conflict";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+  }
+}
+
+bool sendAll(int socket, const std::string& data) {
+  size_t sent = 0;
+  while (sent < data.size()) {
+    ssize_t written = ::send(socket, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    sent += static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// Reads from a connection into `buffer` until it holds at least `size`
+// bytes; false on end, error or time-out.
+bool readUntilSize(int socket, std::string& buffer, size_t size) {
+  char block[8192];
+  while (buffer.size() < size) {
+    pollfd entry = {socket, POLLIN, 0};
+    int ready = ::poll(&entry, 1, kReadTimeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    ssize_t got = ::recv(socket, block, sizeof(block), 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    buffer.append(block, static_cast<size_t>(got));
+  }
+  return true;
+}
+
+// Reads until `marker` is in the buffer; its position, or npos.
+std::string::size_type readUntilMarker(int socket, std::string& buffer, const std::string& marker,
+                                       std::string::size_type from) {
+  for (;;) {
+    std::string::size_type found = buffer.find(marker, from);
+    if (found != std::string::npos) return found;
+    if (!readUntilSize(socket, buffer, buffer.size() + 1)) return std::string::npos;
+  }
+}
+
+bool readChunkedBody(int socket, std::string& buffer, size_t start, std::string& body) {
+  size_t position = start;
+  for (;;) {
+    std::string::size_type lineEnd = readUntilMarker(socket, buffer, "\r\n", position);
+    if (lineEnd == std::string::npos) return false;
+    size_t size = std::strtoul(buffer.substr(position, lineEnd - position).c_str(), nullptr, 16);
+    position = lineEnd + 2;
+    if (size == 0) {
+      // Trailer lines end with an empty line.
+      return readUntilMarker(socket, buffer, "\r\n", position) != std::string::npos;
+    }
+    if (!readUntilSize(socket, buffer, position + size + 2)) return false;
+    body.append(buffer, position, size);
+    position += size + 2;
+  }
+}
+
+}  // namespace
+
+std::string HttpRequestRecord::header(const std::string& name) const {
+  for (const auto& entry : headers) {
+    if (equalsIgnoringCase(entry.first, name)) return entry.second;
+  }
+  return "";
+}
+
+bool HttpRequestRecord::hasHeader(const std::string& name) const {
+  for (const auto& entry : headers) {
+    if (equalsIgnoringCase(entry.first, name)) return true;
+  }
+  return false;
+}
+
+HttpReply HttpReply::json(int status, const std::string& body) {
+  return text(status, body, "application/json");
+}
+
+HttpReply HttpReply::text(int status, const std::string& body, const std::string& contentType) {
+  HttpReply reply;
+  reply.status = status;
+  reply.headers.emplace_back("Content-Type", contentType);
+  reply.body = body;
+  return reply;
+}
+
+HttpReply HttpReply::redirect(int status, const std::string& location) {
+  HttpReply reply;
+  reply.status = status;
+  reply.headers.emplace_back("Location", location);
+  return reply;
+}
+
+HttpReply HttpReply::dropConnection() {
+  HttpReply reply;
+  reply.drop = true;
+  return reply;
+}
+
+HttpStandIn::HttpStandIn(const std::string& address) : address_(address) {
+  fallback_.status = 404;
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener_ < 0) throw std::runtime_error("HttpStandIn: socket failed");
+  int yes = 1;
+  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  sockaddr_in bound = {};
+  bound.sin_family = AF_INET;
+  bound.sin_port = 0;
+  if (::inet_pton(AF_INET, address_.c_str(), &bound.sin_addr) != 1 ||
+      ::bind(listener_, reinterpret_cast<sockaddr*>(&bound), sizeof(bound)) != 0 ||
+      ::listen(listener_, 16) != 0) {
+    ::close(listener_);
+    throw std::runtime_error("HttpStandIn: cannot listen on " + address_);
+  }
+  socklen_t length = sizeof(bound);
+  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &length);
+  port_ = ntohs(bound.sin_port);
+  if (::pipe2(wake_, O_CLOEXEC) != 0) {
+    ::close(listener_);
+    throw std::runtime_error("HttpStandIn: pipe failed");
+  }
+  thread_ = std::thread(&HttpStandIn::serve, this);
+}
+
+HttpStandIn::~HttpStandIn() {
+  char stop = 'x';
+  while (::write(wake_[1], &stop, 1) < 0 && errno == EINTR) {
+  }
+  thread_.join();
+  ::close(listener_);
+  ::close(wake_[0]);
+  ::close(wake_[1]);
+}
+
+std::string HttpStandIn::baseUrl() const {
+  return "http://" + address_ + ":" + std::to_string(port_);
+}
+
+std::string HttpStandIn::url(const std::string& pathAndQuery) const {
+  return baseUrl() + pathAndQuery;
+}
+
+HttpStandIn& HttpStandIn::on(const std::string& method, const std::string& path, HttpReply reply) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  routes_[std::make_pair(method, path)].push_back(std::move(reply));
+  return *this;
+}
+
+HttpStandIn& HttpStandIn::enqueue(HttpReply reply) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  queue_.push_back(std::move(reply));
+  return *this;
+}
+
+HttpStandIn& HttpStandIn::otherwise(HttpReply reply) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fallback_ = std::move(reply);
+  return *this;
+}
+
+std::vector<HttpRequestRecord> HttpStandIn::requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+size_t HttpStandIn::requestCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_.size();
+}
+
+void HttpStandIn::clearRequests() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  requests_.clear();
+}
+
+HttpReply HttpStandIn::choose(const HttpRequestRecord& request) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  requests_.push_back(request);
+  for (const std::string& method : {request.method, std::string()}) {
+    auto route = routes_.find(std::make_pair(method, request.path));
+    if (route != routes_.end() && !route->second.empty()) {
+      HttpReply reply = route->second.front();
+      if (route->second.size() > 1) route->second.pop_front();
+      return reply;
+    }
+  }
+  if (!queue_.empty()) {
+    HttpReply reply = queue_.front();
+    queue_.pop_front();
+    return reply;
+  }
+  return fallback_;
+}
+
+void HttpStandIn::serve() {
+  for (;;) {
+    pollfd entries[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    int ready = ::poll(entries, 2, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || (entries[1].revents & POLLIN) != 0) return;
+    if ((entries[0].revents & POLLIN) == 0) continue;
+    int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) continue;
+    handle(connection);
+    ::close(connection);
+  }
+}
+
+void HttpStandIn::handle(int connection) {
+  std::string buffer;
+  std::string::size_type headEnd = readUntilMarker(connection, buffer, "\r\n\r\n", 0);
+  if (headEnd == std::string::npos) return;
+
+  HttpRequestRecord request;
+  std::string head = buffer.substr(0, headEnd);
+  std::string::size_type lineEnd = head.find("\r\n");
+  std::string requestLine = head.substr(0, lineEnd);
+  std::string::size_type firstBlank = requestLine.find(' ');
+  std::string::size_type secondBlank = requestLine.find(' ', firstBlank + 1);
+  if (firstBlank == std::string::npos || secondBlank == std::string::npos) return;
+  request.method = requestLine.substr(0, firstBlank);
+  request.target = requestLine.substr(firstBlank + 1, secondBlank - firstBlank - 1);
+  std::string::size_type question = request.target.find('?');
+  request.path = request.target.substr(0, question);
+  if (question != std::string::npos) request.query = request.target.substr(question + 1);
+
+  while (lineEnd != std::string::npos) {
+    std::string::size_type start = lineEnd + 2;
+    lineEnd = head.find("\r\n", start);
+    std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos
+                                                                       : lineEnd - start);
+    std::string::size_type colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    request.headers.emplace_back(line.substr(0, colon), trimmed(line.substr(colon + 1)));
+  }
+
+  if (equalsIgnoringCase(request.header("Expect"), "100-continue")) {
+    sendAll(connection, "HTTP/1.1 100 Continue\r\n\r\n");
+  }
+  size_t bodyStart = headEnd + 4;
+  if (equalsIgnoringCase(request.header("Transfer-Encoding"), "chunked")) {
+    if (!readChunkedBody(connection, buffer, bodyStart, request.body)) return;
+  } else if (request.hasHeader("Content-Length")) {
+    size_t length = std::strtoul(request.header("Content-Length").c_str(), nullptr, 10);
+    if (!readUntilSize(connection, buffer, bodyStart + length)) return;
+    request.body = buffer.substr(bodyStart, length);
+  }
+
+  HttpReply reply = choose(request);
+  if (reply.drop) return;
+  std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " " +
+                       reasonPhrase(reply.status) + "\r\n";
+  for (const auto& header : reply.headers) answer += header.first + ": " + header.second + "\r\n";
+  answer += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+  answer += "Connection: close\r\n\r\n";
+  if (request.method != "HEAD") answer += reply.body;
+  sendAll(connection, answer);
+  ::shutdown(connection, SHUT_WR);
+}

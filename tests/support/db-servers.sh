@@ -1,0 +1,218 @@
+#!/usr/bin/env bash
+# Throwaway database servers for the tests: a PostgreSQL 15 and a MariaDB
+# server in temporary data directories, each on a free loopback port chosen
+# at start, with a password user and a test database. System instances of
+# either server are neither needed nor touched.
+#
+#   db-servers.sh start STATE_DIR   starts both, writes STATE_DIR/settings.conf
+#   db-servers.sh stop STATE_DIR    stops both, removes their directories
+#
+# settings.conf holds "key=value" lines:
+#   pgsql.host pgsql.port pgsql.user pgsql.password pgsql.database
+#   mysql.host mysql.port mysql.user mysql.password mysql.database
+# The file appears only once both servers accept their user.
+set -uo pipefail
+
+action=${1:-}
+state_dir=${2:-}
+if [ -z "$action" ] || [ -z "$state_dir" ]; then
+  echo "usage: $0 start|stop STATE_DIR" >&2
+  exit 2
+fi
+settings="$state_dir/settings.conf"
+# Each server's own lines (settings, directory, process) while it runs.
+pgsql_state="$state_dir/pgsql.state"
+mysql_state="$state_dir/mysql.state"
+
+DB_USER=orvane
+DB_PASSWORD='orvane pass'
+DB_NAME=orvane_test
+WAIT_SECONDS=30
+
+pg_bin=$(ls -d /usr/lib/postgresql/15/bin 2>/dev/null || ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+mariadbd=$(command -v mariadbd || command -v mysqld || ls /usr/sbin/mariadbd /usr/sbin/mysqld 2>/dev/null | head -n 1)
+install_db=$(command -v mariadb-install-db || command -v mysql_install_db)
+mariadb_client=$(command -v mariadb || command -v mysql)
+
+# PostgreSQL refuses to run as root: as root its files belong to "postgres"
+# and its programs run as that user.
+if [ "$(id -u)" -eq 0 ]; then
+  pg_owner=postgres
+  as_pg=(runuser -u postgres --)
+else
+  pg_owner=$(id -un)
+  as_pg=()
+fi
+
+setting() {
+  [ -f "$2" ] && sed -n "s/^$1=//p" "$2" | head -n 1
+}
+
+free_port() {
+  python3 -c 'import socket
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1])
+s.close()'
+}
+
+show_log() {
+  echo "---- $1 ----" >&2
+  [ -f "$2" ] && tail -n 40 "$2" >&2
+}
+
+start_pgsql() {
+  local dir port attempt
+  dir=$(mktemp -d /tmp/orvane-pgsql.XXXXXX) || return 1
+  echo "pgsql.dir=$dir" >>"$pgsql_state"
+  chmod 700 "$dir"
+  chown "$pg_owner" "$dir"
+  printf '%s\n' "$DB_PASSWORD" >"$dir/pwfile"
+  chown "$pg_owner" "$dir/pwfile"
+  if ! "${as_pg[@]}" "$pg_bin/initdb" -D "$dir/data" -U postgres --pwfile="$dir/pwfile" \
+      --auth-local=trust --auth-host=scram-sha-256 --no-sync --no-instructions \
+      -E UTF8 --locale=C >"$dir/initdb.log" 2>&1; then
+    show_log "initdb" "$dir/initdb.log"
+    return 1
+  fi
+  rm -f "$dir/pwfile"
+  for attempt in 1 2 3; do
+    port=$(free_port)
+    if "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t "$WAIT_SECONDS" \
+        -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c full_page_writes=off -c synchronous_commit=off" \
+        start >/dev/null 2>&1; then
+      break
+    fi
+    port=
+    grep -q 'could not bind\|already in use' "$dir/server.log" 2>/dev/null || break
+  done
+  if [ -z "$port" ]; then
+    show_log "PostgreSQL server log" "$dir/server.log"
+    return 1
+  fi
+  echo "pgsql.running=1" >>"$pgsql_state"
+  if ! "${as_pg[@]}" psql -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U postgres -d postgres \
+      -c "CREATE ROLE $DB_USER LOGIN PASSWORD '$DB_PASSWORD'" \
+      -c "CREATE DATABASE $DB_NAME OWNER $DB_USER" >"$dir/setup.log" 2>&1; then
+    show_log "PostgreSQL set-up" "$dir/setup.log"
+    return 1
+  fi
+  cat >>"$pgsql_state" <<SETTINGS
+pgsql.host=127.0.0.1
+pgsql.port=$port
+pgsql.user=$DB_USER
+pgsql.password=$DB_PASSWORD
+pgsql.database=$DB_NAME
+SETTINGS
+}
+
+start_mysql() {
+  local dir port attempt pid i
+  dir=$(mktemp -d /tmp/orvane-mysql.XXXXXX) || return 1
+  echo "mysql.dir=$dir" >>"$mysql_state"
+  if ! "$install_db" --no-defaults --datadir="$dir/data" --user="$(id -un)" \
+      --auth-root-authentication-method=normal --skip-test-db --skip-name-resolve \
+      >"$dir/install.log" 2>&1; then
+    show_log "mariadb-install-db" "$dir/install.log"
+    return 1
+  fi
+  for attempt in 1 2 3; do
+    port=$(free_port)
+    rm -f "$dir/server.log"
+    "$mariadbd" --no-defaults --datadir="$dir/data" --user="$(id -un)" \
+      --bind-address=127.0.0.1 --port="$port" --socket="$dir/mysqld.sock" \
+      --pid-file="$dir/mysqld.pid" --log-error="$dir/server.log" --skip-name-resolve \
+      --skip-log-bin --innodb-buffer-pool-size=16M --innodb-flush-log-at-trx-commit=0 \
+      --innodb-doublewrite=0 --performance-schema=0 >/dev/null 2>&1 &
+    pid=$!
+    echo "mysql.pid=$pid" >>"$mysql_state"
+    for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
+      if ! kill -0 "$pid" 2>/dev/null; then break; fi
+      if "$mariadb_client" --no-defaults --protocol=socket --socket="$dir/mysqld.sock" -uroot \
+          -e 'SELECT 1' >/dev/null 2>&1; then
+        break
+      fi
+      sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null && [ "$i" -lt $((WAIT_SECONDS * 10)) ]; then
+      break
+    fi
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    port=
+    grep -q 'Address already in use\|bind' "$dir/server.log" 2>/dev/null || break
+  done
+  if [ -z "$port" ]; then
+    show_log "MariaDB server log" "$dir/server.log"
+    return 1
+  fi
+  if ! "$mariadb_client" --no-defaults --protocol=socket --socket="$dir/mysqld.sock" -uroot -e "
+      CREATE USER '$DB_USER'@'%' IDENTIFIED BY '$DB_PASSWORD';
+      CREATE DATABASE $DB_NAME;
+      GRANT ALL PRIVILEGES ON $DB_NAME.* TO '$DB_USER'@'%';" >"$dir/setup.log" 2>&1; then
+    show_log "MariaDB set-up" "$dir/setup.log"
+    return 1
+  fi
+  cat >>"$mysql_state" <<SETTINGS
+mysql.host=127.0.0.1
+mysql.port=$port
+mysql.user=$DB_USER
+mysql.password=$DB_PASSWORD
+mysql.database=$DB_NAME
+SETTINGS
+}
+
+stop_all() {
+  local dir pid i
+  rm -f "$settings"
+  dir=$(setting pgsql.dir "$pgsql_state")
+  if [ -n "$dir" ]; then
+    if [ -n "$(setting pgsql.running "$pgsql_state")" ]; then
+      "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$dir/data" -m immediate -w -t "$WAIT_SECONDS" stop >/dev/null 2>&1
+    fi
+    rm -rf "$dir"
+  fi
+  dir=$(setting mysql.dir "$mysql_state")
+  if [ -n "$dir" ]; then
+    for pid in $(sed -n 's/^mysql.pid=//p' "$mysql_state" 2>/dev/null); do
+      kill -9 "$pid" 2>/dev/null
+      for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+      done
+    done
+    rm -rf "$dir"
+  fi
+  rm -f "$pgsql_state" "$mysql_state"
+}
+
+case "$action" in
+  start)
+    mkdir -p "$state_dir"
+    # A run that was cut short may have left servers behind.
+    stop_all
+    : >"$pgsql_state"
+    : >"$mysql_state"
+    start_pgsql &
+    pgsql_job=$!
+    start_mysql
+    mysql_status=$?
+    wait "$pgsql_job"
+    pgsql_status=$?
+    if [ "$pgsql_status" -ne 0 ] || [ "$mysql_status" -ne 0 ]; then
+      echo "database servers failed to start" >&2
+      stop_all
+      exit 1
+    fi
+    grep -hE '^(pgsql|mysql)\.(host|port|user|password|database)=' "$pgsql_state" "$mysql_state" \
+      >"$settings.new" && mv "$settings.new" "$settings"
+    echo "database servers ready: $(grep -E '^(pgsql|mysql)\.port=' "$settings" | tr '\n' ' ')"
+    ;;
+  stop)
+    stop_all
+    ;;
+  *)
+    echo "usage: $0 start|stop STATE_DIR" >&2
+    exit 2
+    ;;
+esac
