@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "PlayerTestSupport.h"
@@ -74,6 +75,8 @@ const Malformed MALFORMED[] = {
      "<orvane-agi><data-sources><data-source alias=\"a\" schema=\"s\"/></data-sources></orvane-agi>"},
     {"error after a valid block", "<orvane-agi><steps id=\"main\"/><steps/></orvane-agi>"},
 };
+
+void PrintTo(const Malformed& entry, std::ostream* out) { *out << entry.what; }
 
 class MalformedTemplate : public ::testing::TestWithParam<Malformed> {};
 
