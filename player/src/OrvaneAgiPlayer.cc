@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "MutexGuard.h"
 #include "PlayerTools.h"
@@ -177,7 +178,9 @@ bool OrvaneAgiPlayer::loadLoopElement(OrvaneAgiSteps* steps, int index) {
     result->setText(element.c_str());
     result->changeTypeToJson();
     source->setResult(steps->getLoopVariable(), result);
-  } catch (const OrvaneAgiException& exception) {
+  } catch (const std::exception& exception) {
+    // OrvaneAgiException and whatever a result raises on a value of an
+    // unexpected shape.
     verbose("%s", exception.what());
     return false;
   }

@@ -163,4 +163,22 @@ TEST(RestSteps, LoopBlocksThatCannotRun) {
   EXPECT_TRUE(contains(beyond.verboseTexts(), "id []"));
 }
 
+TEST(RestSteps, ValuesOfAnUnexpectedShapeReadAsNothing) {
+  HttpStandIn service;
+  service.enqueue(HttpReply::json(200, R"({"a":[1,{"b":null}],"s":"text","n":5,"o":{}})"));
+  ScratchDir dir;
+  AgiCall call = playTemplate(dir, templateXml(restSource(service.baseUrl()) + R"(
+<steps id="main"><step type="rest" data-source="api" variable="r"> </step><step type="redirect">shapes</step></steps>
+<steps id="shapes" lessThan="_${r.a.b}">
+  <step type="verbose">[_${r.a}|_${r.a.b}|_${r.a.#.b}|_${r.s.x}|_${r.n.x}|_${r.o}|_${r.a.#}]</step>
+  <step type="count" data-source="api" collection="_${r.s}" variable="c"/>
+  <step type="extract" data-source="api" collection="_${r.n}" variable="c"/>
+</steps>)"));
+  EXPECT_EQ(call.exitStatus, 0);
+  EXPECT_TRUE(contains(call.verboseTexts(), "[||||||1]"));
+  EXPECT_TRUE(contains(call.verboseTexts(), "Failure on count rest _${r.s} "));
+  EXPECT_TRUE(contains(call.verboseTexts(), "Failure on extract rest _${r.n} "));
+  EXPECT_TRUE(contains(call.verboseTexts(), "Player finished"));
+}
+
 }  // namespace
