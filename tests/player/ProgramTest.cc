@@ -119,3 +119,18 @@ TEST(Program, EmulatorPlaysFromTheRobotFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample shipped in examples/ plays to its end in the emulator.
+TEST(Program, ShippedSamplePlays) {
+  AgiCall call = runProgram({"-e", "-r", "demo-robot.xml", "demo.xml"}, ORVANE_EXAMPLES_DIR);
+  EXPECT_EQ(call.exitStatus, 0) << call.errorOutput;
+  EXPECT_TRUE(call.wrote("verbose options => 1 == option => 1"));
+  EXPECT_TRUE(call.wrote("sayNumber 3"));
+  EXPECT_TRUE(call.wrote("setVariable DEMO_INVOICES_READ 3"));
+  EXPECT_TRUE(call.wrote("hangup"));
+  for (const std::string& line : call.lines) EXPECT_EQ(line.find("Failure"), std::string::npos) << line;
+}
+
+}  // namespace
