@@ -1,5 +1,6 @@
 #include "ReferenceResolver.h"
 
+#include <cctype>
 #include <memory>
 
 #include "data/OrvaneExpression.h"
@@ -73,32 +74,82 @@ bool ReferenceResolver::isNumber(const std::string& value) {
 bool ReferenceResolver::substituteSql(std::string& text, const std::string& reference,
                                       const std::string& value, bool backslashes) {
   if (reference.empty()) return true;
-  std::string quoted;
-  for (char c : value) {
-    if (c == '\'' || (backslashes && c == '\\')) quoted += c;
-    quoted += c;
-  }
+  // Where the scan stands in the statement. Only a single-quoted literal
+  // takes a quoted value; anywhere else (plain SQL, identifiers, comments) a
+  // value must be a number, so it can neither end a comment nor open code.
+  enum State { CODE, LITERAL, DOUBLE_QUOTED, BACKTICK, LINE_COMMENT, BLOCK_COMMENT };
+  State state = CODE;
+  bool escapes = false;  // whether a backslash escapes inside the literal
+  std::string::size_type closedAt = std::string::npos;  // end of the last literal
+  const bool number = isNumber(value);
   std::string result;
-  bool inLiteral = false;
   std::string::size_type i = 0;
   while (i < text.size()) {
     if (text.compare(i, reference.size(), reference) == 0) {
-      if (inLiteral) {
-        result += quoted;
+      if (state == LITERAL) {
+        for (char c : value) {
+          if (c == '\'' || (escapes && c == '\\')) result += c;
+          result += c;
+        }
       } else {
-        if (!isNumber(value)) return false;
+        if (!number) return false;
         result += value;
       }
       i += reference.size();
       continue;
     }
     const char c = text[i];
-    if (inLiteral && backslashes && c == '\\' && i + 1 < text.size()) {
-      result += text.substr(i, 2);
-      i += 2;
-      continue;
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    switch (state) {
+      case CODE:
+        if (c == '\'') {
+          state = LITERAL;
+          // E'...' takes backslash escapes in PostgreSQL; MySQL literals always
+          // do. A doubled quote continues the literal it stands in.
+          const bool prefixed = i > 0 && (text[i - 1] == 'E' || text[i - 1] == 'e') &&
+                                (i < 2 || !(std::isalnum(static_cast<unsigned char>(text[i - 2])) || text[i - 2] == '_'));
+          if (closedAt == std::string::npos || closedAt + 1 != i) escapes = backslashes || prefixed;
+        } else if (c == '"') {
+          state = DOUBLE_QUOTED;
+        } else if (c == '`') {
+          state = BACKTICK;
+        } else if ((c == '-' && next == '-') || (backslashes && c == '#')) {
+          state = LINE_COMMENT;
+        } else if (c == '/' && next == '*') {
+          state = BLOCK_COMMENT;
+          result += "/*";
+          i += 2;
+          continue;
+        }
+        break;
+      case LITERAL:
+      case DOUBLE_QUOTED:
+        if (c == '\\' && (state == LITERAL ? escapes : backslashes) && next != '\0') {
+          result += c;
+          result += next;
+          i += 2;
+          continue;
+        }
+        if (c == (state == LITERAL ? '\'' : '"')) {
+          if (state == LITERAL) closedAt = i;
+          state = CODE;
+        }
+        break;
+      case BACKTICK:
+        if (c == '`') state = CODE;
+        break;
+      case LINE_COMMENT:
+        if (c == '\n') state = CODE;
+        break;
+      case BLOCK_COMMENT:
+        if (c == '*' && next == '/') {
+          state = CODE;
+          result += "*/";
+          i += 2;
+          continue;
+        }
+        break;
     }
-    if (c == '\'') inLiteral = !inLiteral;
     result += c;
     ++i;
   }

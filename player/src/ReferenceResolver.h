@@ -28,8 +28,11 @@ class ReferenceResolver {
   static std::string percentEncode(const std::string& value);
   // Optional sign, digits, optional decimals.
   static bool isNumber(const std::string& value);
-  // Replaces every occurrence of `reference` in `text` by `value`, quoted
-  // for the SQL literal it stands in, or checked to be a number outside one.
+  // Replaces every occurrence of `reference` in `text` by `value`: inside a
+  // single-quoted literal with its quotes doubled (and its backslashes where
+  // the literal takes backslash escapes: always with `backslashes`, else in
+  // E'...'); anywhere else (code, quoted identifiers, comments) only when the
+  // value is a number. False, with `text` unchanged, otherwise.
   static bool substituteSql(std::string& text, const std::string& reference, const std::string& value,
                             bool backslashes);
 };
