@@ -19,6 +19,9 @@ if [ -z "$action" ] || [ -z "$state_dir" ]; then
   echo "usage: $0 start|stop STATE_DIR" >&2
   exit 2
 fi
+mkdir -p "$state_dir" && state_dir=$(cd "$state_dir" && pwd) || exit 1
+# The server user may not be allowed into the caller's working directory.
+cd /tmp || exit 1
 settings="$state_dir/settings.conf"
 # Each server's own lines (settings, directory, process) while it runs.
 pgsql_state="$state_dir/pgsql.state"
