@@ -181,9 +181,11 @@ TEST(StepTypes, InputStoresTheDigitsOrFails) {
   AgiCall call = playTemplate(dir, mainBlock(R"(
 <step type="input" variable="doc" audio="type-doc" length="11" timeout="5"/>
 <step type="input" variable="again"/>
+<step type="input" variable="long" timeout="99999999999"/>
 <step type="verbose">doc=_${doc}</step>)"),
                               {AgiExchange("GET DATA type-doc 5000 11", "200 result=12345678901"),
-                               AgiExchange("GET DATA \"\" -1000 4", "511 Command Not Permitted")});
+                               AgiExchange("GET DATA \"\" -1000 4", "511 Command Not Permitted"),
+                               AgiExchange("GET DATA \"\" 2147483647 4", "200 result=1")});
   EXPECT_TRUE(call.complete());
   const std::vector<std::string> texts = call.verboseTexts();
   EXPECT_TRUE(contains(texts, "doc=12345678901"));
