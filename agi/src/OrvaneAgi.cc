@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -239,10 +241,13 @@ char* OrvaneAgi::input(const char* name, int maximum, int timeout, const char* p
   if (name == nullptr) return nullptr;
   // An empty prompt must still be one argument, or the time-out is read as
   // the file name.
+  // Milliseconds, held to the range of int for a time-out of any size.
+  const long long milliseconds = static_cast<long long>(timeout) * 1000;
+  const int wait = static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, milliseconds)));
   OrvaneAgiResponse* response =
       prompt != nullptr && prompt[0] != '\0'
-          ? evaluate("GET DATA %s %d %d", prompt, timeout * 1000, maximum)
-          : evaluate("GET DATA \"\" %d %d", timeout * 1000, maximum);
+          ? evaluate("GET DATA %s %d %d", prompt, wait, maximum)
+          : evaluate("GET DATA \"\" %d %d", wait, maximum);
   if (response == nullptr || !response->isSuccess() || response->getData() == nullptr) {
     delete response;
     verbose("Failure on get from asterisk variable: %s", name);

@@ -1,0 +1,218 @@
+"""Runs orvane-player many times per case and reports time and memory.
+
+Started by bench/player-bench.sh, which builds the program and starts the
+throwaway database servers; this script serves the REST collection itself on
+a loopback port.
+"""
+import argparse
+import http.server
+import json
+import os
+import statistics
+import subprocess
+import threading
+import time
+
+ENVIRONMENT = [
+    ("agi_request", "orvane-player"), ("agi_channel", "SIP/100-00000042"),
+    ("agi_language", "pt_BR"), ("agi_type", "SIP"), ("agi_uniqueid", "1700000000.42"),
+    ("agi_version", "18.20.0"), ("agi_callerid", "5511999990000"),
+    ("agi_calleridname", "Ana"), ("agi_dnid", "4000"), ("agi_context", "from-pstn"),
+    ("agi_extension", "s"), ("agi_priority", "1"), ("agi_threadid", "140000000000000"),
+]
+
+INVOICES = {"items": [{"id": i, "amount": 100 + i, "due": "2026-0%d-10" % i} for i in range(1, 6)]}
+
+COMMON_HEAD = """
+  <steps id="main">
+    <step type="answer"/>
+    <step type="set" variable="company">Orvane Telecom</step>
+    <step type="set" variable="read">0</step>
+    <step type="verbose">Call _${agi_uniqueid} from _${agi_callerid} to _${company}</step>
+    <step type="playback" audio="welcome"/>
+    <step type="speak" format="digit" variable="agi_callerid"/>
+    %(data)s
+    <step type="input" variable="choice" audio="main-menu" length="1" timeout="5"/>
+    <step type="options">
+      <options variable="choice">
+        <option eq="1" action="redirect">invoices</option>
+        <option eq="2" action="transfer">SIP/200</option>
+        <option action="playback">invalid-option</option>
+      </options>
+    </step>
+  </steps>
+"""
+
+COMMON_TAIL = """
+  <steps id="goodbye">
+    <step type="export" to="INVOICES_READ">_${read}</step>
+    <step type="verbose">Read _${read} invoices for _${agi_callerid}</step>
+    <step type="playback" audio="goodbye"/>
+    <step type="hangup"/>
+  </steps>
+"""
+
+DATA_STEPS = """
+    <step type="query" data-source="crm" variable="client">
+      select 'Ana' as name, 5 as open_invoices where '_${agi_callerid}' = '5511999990000'
+    </step>
+    <step type="verbose">Client _${client.name} with _${client.open_invoices} invoices</step>
+    <step type="rest" data-source="api" variable="inv" url="/invoices.json"> </step>
+    <step type="count" data-source="api" collection="_${inv.items}" variable="count"/>
+"""
+
+PLAIN_STEPS = """
+    <step type="set" variable="clientname">Ana</step>
+    <step type="verbose">Client _${clientname} with 5 invoices</step>
+    <step type="set" variable="count">5</step>
+    <step type="increment" variable="count"/>
+"""
+
+DATA_LOOP = """
+  <steps id="invoices" loop="_${inv.items}" loop-variable="w" data-source="api"
+         lessThan="_${invoices_loop_length}" failure="goodbye">
+    <step type="set" variable="w">api</step>
+    <step type="playback" audio="invoice"/>
+    <step type="speak" format="number" variable="w" field="amount"/>
+    <step type="verbose">Invoice _${w.id} due _${w.due}</step>
+    <step type="increment" variable="read"/>
+  </steps>
+"""
+
+PLAIN_LOOP = """
+  <steps id="invoices" value="1" lessThan="6" variable="month" failure="goodbye">
+    <step type="set" variable="amount">10_${month}</step>
+    <step type="playback" audio="invoice"/>
+    <step type="speak" format="number" variable="amount"/>
+    <step type="verbose">Invoice _${month} due 2026-0_${month}-10</step>
+    <step type="increment" variable="read"/>
+  </steps>
+"""
+
+
+def read_settings(path):
+    values = {}
+    with open(path) as handle:
+        for line in handle:
+            if "=" in line:
+                key, value = line.rstrip("\n").split("=", 1)
+                values[key] = value
+    return values
+
+
+def template(with_data, settings, base_url):
+    sources = ""
+    if with_data:
+        sources = (
+            '<data-sources>'
+            '<data-source alias="crm" type="database" driver="pgsql" hostname="%s" port="%s" '
+            'username="%s" password="%s" database="%s"/>'
+            '<data-source alias="api" type="rest" hostname="%s"/>'
+            '</data-sources>'
+        ) % (settings["pgsql.host"], settings["pgsql.port"], settings["pgsql.user"],
+             settings["pgsql.password"], settings["pgsql.database"], base_url)
+    head = COMMON_HEAD % {"data": DATA_STEPS if with_data else PLAIN_STEPS}
+    loop = DATA_LOOP if with_data else PLAIN_LOOP
+    return '<?xml version="1.0"?>\n<orvane-agi>\n<language value="pt_BR"/>\n%s%s%s%s</orvane-agi>\n' % (
+        sources, head, loop, COMMON_TAIL)
+
+
+def serve(directory):
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, directory=directory, **kwargs)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def run_once(argv, stdin_path, cwd):
+    with open(stdin_path, "rb") as stdin:
+        start = time.perf_counter()
+        code = subprocess.call(argv, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=cwd)
+        elapsed = time.perf_counter() - start
+    if code != 0:
+        raise SystemExit("%s ended with %d" % (" ".join(argv), code))
+    return elapsed
+
+
+def peak_rss(argv, stdin_path, cwd):
+    # Measured through GNU time: a child forked from this (much larger)
+    # Python process would report Python's own pages as its peak.
+    report = os.path.join(cwd, "rss.txt")
+    with open(stdin_path, "rb") as stdin:
+        subprocess.check_call(["/usr/bin/time", "-f", "%M", "-o", report] + argv, stdin=stdin,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=cwd)
+    with open(report) as handle:
+        return int(handle.read().split()[-1])  # kB
+
+
+def measure(name, argv, stdin_path, cwd, runs):
+    run_once(argv, stdin_path, cwd)  # warm the caches
+    times = [run_once(argv, stdin_path, cwd) for _ in range(runs)]
+    peak = max(peak_rss(argv, stdin_path, cwd) for _ in range(5))
+    median = statistics.median(times)
+    print("%-34s median %7.2f ms   peak RSS %6.2f MB" % (name, median * 1000, peak / 1024.0))
+    return median, peak
+
+
+def check_call(argv, stdin_path, cwd, expected):
+    with open(stdin_path, "rb") as stdin:
+        output = subprocess.run(argv, stdin=stdin, capture_output=True, cwd=cwd, check=True).stdout.decode()
+    for text in expected:
+        if text not in output:
+            raise SystemExit("the reference call did not play as expected: %r missing" % text)
+    if "Failure" in output:
+        line = next(l for l in output.splitlines() if "Failure" in l)
+        raise SystemExit("the reference call failed: %s" % line)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--player", required=True)
+    parser.add_argument("--db-settings", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--runs", type=int, default=200)
+    options = parser.parse_args()
+
+    player = os.path.abspath(options.player)
+    settings = read_settings(options.db_settings)
+    www = os.path.join(options.work, "www")
+    os.makedirs(www, exist_ok=True)
+    with open(os.path.join(www, "invoices.json"), "w") as handle:
+        json.dump(INVOICES, handle)
+    server = serve(www)
+    base_url = "http://127.0.0.1:%d" % server.server_address[1]
+
+    with open(os.path.join(options.work, "reference.xml"), "w") as handle:
+        handle.write(template(True, settings, base_url))
+    with open(os.path.join(options.work, "plain.xml"), "w") as handle:
+        handle.write(template(False, settings, base_url))
+    stdin_path = os.path.join(options.work, "agi-input.txt")
+    with open(stdin_path, "w") as handle:
+        for name, value in ENVIRONMENT:
+            handle.write("%s: %s\n" % (name, value))
+        handle.write("\n")
+        handle.write("200 result=1\n" * 2000)  # one reply per command, more than a call sends
+
+    check_call([player, "reference.xml"], stdin_path, options.work,
+               ["Client Ana with 5 invoices", "Invoice 5 due 2026-05-10", "Read 5 invoices"])
+    check_call([player, "plain.xml"], stdin_path, options.work, ["Read 5 invoices"])
+
+    print("orvane-player, %d calls per case" % options.runs)
+    floor, _ = measure("floor (orvane-player -v)", [player, "-v"], stdin_path, options.work, options.runs)
+    plain, plain_peak = measure("template without data steps", [player, "plain.xml"], stdin_path,
+                                options.work, options.runs)
+    full, full_peak = measure("reference call (SQL + REST loop)", [player, "reference.xml"], stdin_path,
+                              options.work, options.runs)
+    print("without data steps / floor: %.2f (target at most 1.5)" % (plain / floor))
+    print("peak RSS of a call: %.2f MB (target under 10 MB)" % (max(plain_peak, full_peak) / 1024.0))
+    server.shutdown()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,128 @@
+#ifndef ORVANE_PLAYER_ORVANEAGISTEP_H
+#define ORVANE_PLAYER_ORVANEAGISTEP_H
+
+#include <cstddef>
+#include <string>
+
+#include "agi/AbstractXmlParser.h"
+#include "player/OrvaneAgiOptions.h"
+
+class OrvaneAgiRESTFul;
+class OrvaneAgiPlayerMapperImpl;
+
+// One step of a step block: what it does (its StepType), the attributes its
+// type reads, an optional menu and the HTTP request of a rest step.
+class OrvaneAgiStep final : public AbstractXmlParser {
+ public:
+  OrvaneAgiStep();
+  ~OrvaneAgiStep();
+  OrvaneAgiStep(const OrvaneAgiStep&) = delete;
+  OrvaneAgiStep& operator=(const OrvaneAgiStep&) = delete;
+
+  bool loadFromXML(xmlNodePtr node) override;
+  bool toXML(const char* path) override;
+
+  // Runs the step through the player; false when it failed (the failure's
+  // message has then been written on the verbose channel).
+  bool execute(OrvaneAgiPlayerMapperImpl* mapper);
+
+  // The date and time values that menus may test ("#week::now" ...): true
+  // and the value in `buffer` when `text` is one of them.
+  static bool solveReservedVariable(const char* text, char* buffer, size_t size);
+
+  int getType() const;
+  void setType(int type);
+  void setType(const char* type);
+  int getSpeakFormat() const;
+  void setSpeakFormat(int format);
+  void setSpeakFormat(const char* format);
+  const char* getTypeString() const;
+  void setTypeString(const char* typeString);
+  const char* getVariable() const;
+  void setVariable(const char* variable);
+  const char* getContent() const;
+  void setContent(const char* content);
+  const char* getName() const;
+  void setName(const char* name);
+  const char* getAudio() const;
+  void setAudio(const char* audio);
+  const char* getField() const;
+  void setField(const char* field);
+  const char* getTo() const;
+  void setTo(const char* to);
+  const char* getVerbose() const;
+  void setVerbose(const char* verbose);
+  const char* getDataSource() const;
+  void setDataSource(const char* dataSource);
+  int getTimeout() const;
+  void setTimeout(int timeout);
+  void setTimeout(const char* timeout);
+  int getAttempts() const;
+  void setAttempts(int attempts);
+  void setAttempts(const char* attempts);
+  const char* getExtension() const;
+  void setExtension(const char* extension);
+  const char* getContext() const;
+  void setContext(const char* context);
+  const char* getPriority() const;
+  void setPriority(const char* priority);
+  const char* getChannel() const;
+  void setChannel(const char* channel);
+  const char* getOutput() const;
+  void setOutput(const char* output);
+  const char* getCollection() const;
+  void setCollection(const char* collection);
+  const char* getKey() const;
+  void setKey(const char* key);
+  int getPosition() const;
+  void setPosition(int position);
+  void setPosition(const char* position);
+  int getLength() const;
+  void setLength(int length);
+  void setLength(const char* length);
+  OrvaneAgiOptions* getOptions() const;
+  // Takes ownership and deletes the menu held before.
+  void setOptions(OrvaneAgiOptions* options);
+  OrvaneAgiRESTFul* getRest() const;
+  // Takes ownership and deletes the request held before.
+  void setRest(OrvaneAgiRESTFul* rest);
+
+ private:
+  bool loadAttribute(xmlNodePtr node, xmlAttrPtr attribute);
+  bool loadChild(xmlNodePtr child);
+  void run(OrvaneAgiPlayerMapperImpl* mapper, bool& result);
+  bool executeOptions(OrvaneAgiPlayerMapperImpl* mapper);
+  bool executeQuery(OrvaneAgiPlayerMapperImpl* mapper);
+  bool executeRest(OrvaneAgiPlayerMapperImpl* mapper);
+  bool executeCount(OrvaneAgiPlayerMapperImpl* mapper);
+  bool executeExtract(OrvaneAgiPlayerMapperImpl* mapper);
+  void executeIncrement(OrvaneAgiPlayerMapperImpl* mapper, int delta, const char* missing);
+  std::string resolve(OrvaneAgiPlayerMapperImpl* mapper, const char* text);
+
+  int type_;
+  int speakFormat_;
+  char* typeString_ = nullptr;
+  char* variable_ = nullptr;
+  char* content_ = nullptr;
+  char* name_ = nullptr;
+  char* audio_ = nullptr;
+  char* field_ = nullptr;
+  char* to_ = nullptr;
+  char* verbose_ = nullptr;
+  char* dataSource_ = nullptr;
+  int timeout_;
+  int attempts_;
+  char* extension_ = nullptr;
+  char* context_ = nullptr;
+  char* priority_ = nullptr;
+  char* channel_ = nullptr;
+  char* output_ = nullptr;
+  char* collection_ = nullptr;
+  char* key_ = nullptr;
+  int position_;
+  int length_;
+  OrvaneAgiOptions* options_ = nullptr;
+  OrvaneAgiRESTFul* rest_ = nullptr;
+};
+
+#endif

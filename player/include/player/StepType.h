@@ -1,0 +1,31 @@
+#ifndef ORVANE_PLAYER_STEPTYPE_H
+#define ORVANE_PLAYER_STEPTYPE_H
+
+// What a template step does; the code is stored and compared as int.
+enum StepType {
+  STEP_DIAL = 0,
+  STEP_LOGGER = 1,
+  STEP_PLAYBACK = 2,
+  STEP_BACKGROUND = 3,
+  STEP_JUMP = 4,
+  STEP_INPUT = 5,
+  STEP_QUERY = 6,
+  STEP_SPEAK = 7,
+  STEP_OPTIONS = 8,
+  STEP_INCREMENT = 9,
+  STEP_DECREMENT = 10,
+  STEP_REDIRECT = 11,
+  STEP_TRANSFER = 12,
+  STEP_SET = 13,
+  STEP_VERBOSE = 14,
+  STEP_EXPORT = 15,
+  STEP_TERMINATE = 16,
+  STEP_UNKNOWN = 17,
+  STEP_REST = 18,
+  STEP_ANSWER = 19,
+  STEP_HANGUP = 20,
+  STEP_COUNT = 21,
+  STEP_EXTRACT = 22
+};
+
+#endif

@@ -1,0 +1,136 @@
+// The orvane-player program: options, start-up, failures and the emulator.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PlayerTestSupport.h"
+
+namespace {
+
+const char* const BANNER =
+    "            Vexorn Orvane AGI 2.76.3 (cli)\n"
+    "            Custom Application to Asterisk Integrations\n"
+    "            \tmode standard-alone tempory dist\n";
+
+AgiCall runProgram(std::vector<std::string> arguments, const std::string& directory = "") {
+  arguments.insert(arguments.begin(), playerProgram());
+  AgiPeer peer(arguments);
+  peer.environment("agi_callerid", "5511999990000").environment("agi_version", "18.1.0").timeoutSeconds(30);
+  if (!directory.empty()) peer.workingDirectory(directory);
+  return peer.run();
+}
+
+TEST(Program, VersionWritesTheBannerAndEnds) {
+  AgiCall call = runProgram({"-v", "-x", "template"});
+  EXPECT_EQ(call.exitStatus, 0);
+  EXPECT_EQ(call.errorOutput, BANNER);
+  EXPECT_TRUE(call.lines.empty());
+  EXPECT_EQ(runProgram({"--version"}).errorOutput, BANNER);
+}
+
+TEST(Program, UnknownOptionAndRobotWithoutArgumentEndWithOne) {
+  AgiCall unknown = runProgram({"-x", "template"});
+  EXPECT_EQ(unknown.exitStatus, 1);
+  EXPECT_TRUE(unknown.lines.empty());
+  // getopt's own diagnostic comes first.
+  const std::string::size_type at = unknown.errorOutput.find("Unknown option: `x'\n");
+  ASSERT_NE(at, std::string::npos) << unknown.errorOutput;
+  EXPECT_GT(at, 0u);
+
+  AgiCall robot = runProgram({"-e", "-r"});
+  EXPECT_EQ(robot.exitStatus, 1);
+  EXPECT_NE(robot.errorOutput.find("Unknown option: `r'\n"), std::string::npos) << robot.errorOutput;
+}
+
+TEST(Program, TemplateIsRequired) {
+  AgiCall call = runProgram({});
+  EXPECT_EQ(call.exitStatus, 1);
+  EXPECT_EQ(call.lines, std::vector<std::string>{"VERBOSE \"Template is required by Vexorn Orvane AGI\" 1"});
+}
+
+TEST(Program, TemplateNotFoundOrNotValid) {
+  AgiCall missing = runProgram({"no-such-template"});
+  EXPECT_EQ(missing.exitStatus, 1);
+  EXPECT_EQ(missing.verboseTexts(),
+            (std::vector<std::string>{"Vexorn Orvane AGI v.2.76.3 in Asterisk 18 using the template: no-such-template",
+                                      "Template with erros or not found: no-such-template"}));
+  ScratchDir dir;
+  const std::string name = dir.write("bad.xml", templateXml("<steps/>"));
+  AgiCall invalid = runProgram({name});
+  EXPECT_EQ(invalid.exitStatus, 1);
+  EXPECT_TRUE(contains(invalid.verboseTexts(), "Template with erros or not found: " + name));
+}
+
+TEST(Program, RunWritesItsLinesInOrder) {
+  ScratchDir dir;
+  const std::string name = dir.write("t.xml", mainBlock("<step type=\"verbose\">_${arg.2}</step>"));
+  // A robot without -e is ignored: the environment comes from standard input.
+  AgiCall call = runProgram({"-r", "robot", name, "5511"});
+  EXPECT_EQ(call.exitStatus, 0);
+  EXPECT_EQ(call.verboseTexts(),
+            (std::vector<std::string>{"Vexorn Orvane AGI v.2.76.3 in Asterisk 18 using the template: " + name,
+                                      "Template is found", "Player created, starting running...",
+                                      "Asterisk variables", "Loading steps",
+                                      "Starting player steps: main:0(verbose) attempt: 0", "5511",
+                                      "Player finished"}));
+}
+
+TEST(Program, EmulatorPlaysFromTheRobotFile) {
+  ScratchDir dir;
+  dir.write("robot.xml", R"(<?xml version="1.0"?>
+<orvane-agi>
+  <inputs><input variable="choice" value="2"/></inputs>
+  <agis><agi variable="agi_callerid" value="5511988887777"/></agis>
+</orvane-agi>)");
+  dir.write("menu.xml", templateXml(R"(
+<steps id="main">
+  <step type="answer"/>
+  <step type="input" variable="choice" audio="menu" length="1" timeout="3"/>
+  <step type="input" variable="document"/>
+  <step type="options"><options variable="choice">
+    <option eq="1" action="redirect">one</option>
+    <option eq="2" action="redirect">two</option>
+  </options></step>
+</steps>
+<steps id="two">
+  <step type="playback" audio="caller-_${agi_callerid}-arg-_${arg.2}"/>
+  <step type="hangup"/>
+</steps>)"));
+  AgiCall call = runProgram({"-e", "-r", "robot", "menu", "5511"}, dir.path());
+  EXPECT_EQ(call.exitStatus, 0) << call.errorOutput;
+  const std::vector<std::string> expected{
+      "verbose Vexorn Orvane AGI v.2.76.3 in Asterisk 13 using the template: menu",
+      "verbose Template is found",
+      "verbose Player created, starting running...",
+      "verbose Asterisk variables",
+  };
+  ASSERT_GE(call.lines.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(call.lines[i], expected[i]);
+  EXPECT_TRUE(call.wrote("answer"));
+  EXPECT_TRUE(call.wrote("input choice 1 3 menu 1"));
+  EXPECT_TRUE(call.wrote("verbose Success on get from robot variable: choice -> 2"));
+  EXPECT_TRUE(call.wrote("verbose Failure on get from robot variable: document"));
+  EXPECT_TRUE(call.wrote("verbose Failure on read input to variable"));
+  EXPECT_TRUE(call.wrote("verbose options => 2 == option => 2"));
+  EXPECT_TRUE(call.wrote("playback caller-5511988887777-arg-5511"));
+  EXPECT_TRUE(call.wrote("hangup"));
+  EXPECT_EQ(call.lines.back(), "verbose Player finished");
+}
+
+}  // namespace
+
+namespace {
+
+// The sample shipped in examples/ plays to its end in the emulator.
+TEST(Program, ShippedSamplePlays) {
+  AgiCall call = runProgram({"-e", "-r", "demo-robot.xml", "demo.xml"}, ORVANE_EXAMPLES_DIR);
+  EXPECT_EQ(call.exitStatus, 0) << call.errorOutput;
+  EXPECT_TRUE(call.wrote("verbose options => 1 == option => 1"));
+  EXPECT_TRUE(call.wrote("sayNumber 3"));
+  EXPECT_TRUE(call.wrote("setVariable DEMO_INVOICES_READ 3"));
+  EXPECT_TRUE(call.wrote("hangup"));
+  for (const std::string& line : call.lines) EXPECT_EQ(line.find("Failure"), std::string::npos) << line;
+}
+
+}  // namespace

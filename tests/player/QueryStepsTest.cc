@@ -1,0 +1,97 @@
+// SQL query steps of orvane-player on the throwaway PostgreSQL and MariaDB
+// servers of the db_servers fixture.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "DbServers.h"
+#include "PlayerTestSupport.h"
+
+namespace {
+
+struct Driver {
+  const char* name;   // driver attribute
+  const char* label;  // as the notices name it
+};
+
+void PrintTo(const Driver& driver, std::ostream* out) { *out << driver.name; }
+
+class QuerySteps : public ::testing::TestWithParam<Driver> {
+ protected:
+  std::string source(int port = 0) const {
+    const DbServerSettings db =
+        std::string(GetParam().name) == "pgsql" ? DbServers::postgresql() : DbServers::mysql();
+    return "<data-sources><data-source alias=\"sql\" type=\"database\" driver=\"" + std::string(GetParam().name) +
+           "\" hostname=\"" + db.host + "\" port=\"" + std::to_string(port != 0 ? port : db.port) +
+           "\" username=\"" + db.user + "\" password=\"" + db.password + "\" database=\"" + db.database +
+           "\"/></data-sources>";
+  }
+  std::string notice(const std::string& message) const {
+    return std::string("Exception when execute query in ") + GetParam().label + ": " + message;
+  }
+};
+
+TEST_P(QuerySteps, RowFieldsAreReadThroughTheVariable) {
+  ScratchDir dir;
+  AgiCall call = playTemplate(dir, templateXml(source() + R"(
+<steps id="main">
+  <step type="set" variable="n">41</step>
+  <step type="query" data-source="sql" variable="row">
+    select 'Ana' as name, _${n} + 1 as total, '_${arg.2}' as doc
+  </step>
+  <step type="verbose">row=_${row} name=_${row.name} total=_${row.total} doc=_${row.doc}</step>
+  <step type="options"><options variable="row" field="name"><option eq="Ana" action="playback">ana</option></options></step>
+</steps>)"),
+                              {}, {"123"});
+  EXPECT_TRUE(contains(call.verboseTexts(), "row=sql name=Ana total=42 doc=123"));
+  EXPECT_TRUE(call.wrote("EXEC Playback \"ana\""));
+}
+
+TEST_P(QuerySteps, ValuesCannotChangeTheStatement) {
+  ScratchDir dir;
+  AgiCall call = playTemplate(dir, templateXml(source() + R"(
+<steps id="main">
+  <step type="set" variable="row">before</step>
+  <step type="set" variable="quote">x' or '1'='1</step>
+  <step type="set" variable="slash">\' or 1=1 -- </step>
+  <step type="set" variable="n">1 union select 2</step>
+  <step type="query" data-source="sql" variable="row">select 'hit' as r from (select 1 as one) t where '_${quote}' = 'x'</step>
+  <step type="query" data-source="sql" variable="row">select 'hit' as r from (select 1 as one) t where '_${slash}' = 'x'</step>
+  <step type="query" data-source="sql" variable="row">select _${n} as r</step>
+  <step type="verbose">row=_${row}</step>
+  <step type="query" data-source="sql" variable="echo">select '_${quote}' as q, '_${slash}' as s, 'it''s' as t</step>
+  <step type="verbose">[_${echo.q}][_${echo.s}][_${echo.t}]</step>
+</steps>)"));
+  const std::vector<std::string> texts = call.verboseTexts();
+  int found = 0;
+  for (const std::string& text : texts) found += text == notice("Result is empty");
+  EXPECT_EQ(found, 2);  // both guarded statements ran and matched nothing
+  const int solve = indexOf(texts, "Failure on solve query select _${n} as r ");
+  ASSERT_GE(solve, 0);
+  EXPECT_EQ(texts[solve + 1], "Failure on execute step: [main:7](query)");
+  EXPECT_TRUE(contains(texts, "row=before"));  // failed queries leave the variable alone
+  EXPECT_TRUE(contains(texts, "[x' or '1'='1][\\\\' or 1=1 -- ][it's]")) << texts.back();
+}
+
+TEST_P(QuerySteps, ServerThatIsDownIsReportedAndTheRunGoesOn) {
+  ScratchDir dir;
+  AgiCall call = playTemplate(dir, templateXml(source(1) + R"(
+<steps id="main">
+  <step type="query" data-source="sql" variable="row">select 1 as one</step>
+  <step type="verbose">after</step>
+</steps>)"));
+  const std::vector<std::string> texts = call.verboseTexts();
+  const int failed = indexOf(texts, "Failure on execute step: [main:1](query)");
+  ASSERT_GE(failed, 1);
+  EXPECT_EQ(texts[failed - 1].find(notice("Failure on connection data source: sql")), 0u) << texts[failed - 1];
+  EXPECT_TRUE(contains(texts, "after"));
+  EXPECT_EQ(call.exitStatus, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, QuerySteps,
+                         ::testing::Values(Driver{"pgsql", "PostgreSQL"}, Driver{"mysql", "MySQL"}),
+                         [](const ::testing::TestParamInfo<Driver>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,184 @@
+// REST data steps, collections and loop blocks of orvane-player against the
+// loopback HTTP stand-in.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "HttpStandIn.h"
+#include "PlayerTestSupport.h"
+
+namespace {
+
+const char* const CLIENT =
+    R"({"name":"Ana","items":[{"id":11,"tag":"a"},{"id":22,"tag":"b"},{"id":33,"tag":"c"}]})";
+
+std::string restSource(const std::string& base) {
+  return "<data-sources><data-source alias=\"api\" type=\"rest\" hostname=\"" + base + "\"/>"
+         "<data-source alias=\"db\" type=\"database\" driver=\"pgsql\" hostname=\"127.0.0.1\"/></data-sources>";
+}
+
+// A loopback port nobody listens on.
+int closedPort() {
+  int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  socklen_t length = sizeof(address);
+  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(probe);
+  return ntohs(address.sin_port);
+}
+
+TEST(RestSteps, RequestIsBuiltFromTheStepAndItsReplyIsRead) {
+  HttpStandIn service;
+  service.enqueue(HttpReply::json(200, CLIENT));
+  ScratchDir dir;
+  AgiCall call = playTemplate(dir, templateXml(restSource(service.url("/api")) + R"(
+<steps id="main">
+  <step type="set" variable="doc">1/2?x=y&amp;z</step>
+  <step type="set" variable="token">secret</step>
+  <step type="rest" data-source="api" variable="client" method="post" url="/clients/_${doc}/v_${arg.2}">
+    <headers><header field="Authorization" value="Bearer _${token}"/><header field="X-Caller" value="_${agi_callerid}"/></headers>
+    <parameters><parameter field="page" value="_${arg.2}"/></parameters>
+    {"doc":"_${doc}"}
+  </step>
+  <step type="verbose">name=_${client.name} first=_${client.items.#.id} client=_${client}</step>
+  <step type="options"><options variable="client" field="name"><option eq="Ana" action="playback">hello-ana</option></options></step>
+</steps>)"),
+                              {}, {"2"});
+  ASSERT_EQ(service.requestCount(), 1u);
+  const HttpRequestRecord request = service.requests()[0];
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.path, "/api/clients/1%2F2%3Fx%3Dy%26z/v2");
+  EXPECT_EQ(request.header("Authorization"), "Bearer secret");
+  EXPECT_EQ(request.header("X-Caller"), "5511999990000");
+  EXPECT_EQ(request.body, "{\"doc\":\"1/2?x=y&z\"}");  // the body is resolved as written, trimmed
+  EXPECT_TRUE(contains(call.verboseTexts(), "name=Ana first=11 client=api"));
+  EXPECT_TRUE(call.wrote("EXEC Playback \"hello-ana\""));
+}
+
+TEST(RestSteps, WithoutUrlTheBaseUrlIsRequestedAndWithoutBodyNothingIsSent) {
+  HttpStandIn service;
+  service.enqueue(HttpReply::json(200, "{\"ok\":true}"));
+  ScratchDir dir;
+  playTemplate(dir, templateXml(restSource(service.url("/api/ping")) +
+                                "<steps id=\"main\"><step type=\"rest\" data-source=\"api\" variable=\"r\">\n \t\n"
+                                "</step></steps>"));
+  ASSERT_EQ(service.requestCount(), 1u);
+  EXPECT_EQ(service.requests()[0].method, "GET");
+  EXPECT_EQ(service.requests()[0].target, "/api/ping");
+  EXPECT_EQ(service.requests()[0].body, "");
+}
+
+TEST(RestSteps, ReplyThatIsNotJsonAndServiceThatIsDownFailTheStep) {
+  HttpStandIn service;
+  service.enqueue(HttpReply::text(200, "<html>busy</html>", "text/html"));
+  ScratchDir dir;
+  const std::string steps = "<steps id=\"main\"><step type=\"rest\" data-source=\"api\" variable=\"r\" url=\"/x\">{}</step>"
+                            "<step type=\"verbose\">after _${r}</step></steps>";
+  AgiCall html = playTemplate(dir, templateXml(restSource(service.baseUrl()) + steps),
+                              {AgiExchange("GET VARIABLE r", "200 result=0")});
+  std::vector<std::string> texts = html.verboseTexts();
+  int at = indexOf(texts, "Starting player steps: main:0(rest) attempt: 0");
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(texts[at + 1], "Failure on execute step: [main:1](rest)");  // no message of its own
+  EXPECT_TRUE(contains(texts, "after 0"));  // the variable was not set
+
+  AgiCall down = playTemplate(dir, templateXml(restSource("http://127.0.0.1:" + std::to_string(closedPort())) + steps),
+                              {AgiExchange("GET VARIABLE r", "200 result=0")});
+  EXPECT_TRUE(contains(down.verboseTexts(), "Failure on execute step: [main:1](rest)"));
+  EXPECT_NE(down.errorOutput.find("curl_easy_perform() failed: "), std::string::npos);
+  EXPECT_EQ(down.exitStatus, 0);
+}
+
+TEST(RestSteps, CountExtractAndALoopOverTheCollection) {
+  HttpStandIn service;
+  service.enqueue(HttpReply::json(200, CLIENT));
+  ScratchDir dir;
+  AgiCall call = playTemplate(dir, templateXml(restSource(service.baseUrl()) + R"(
+<steps id="main">
+  <step type="rest" data-source="api" variable="r" url="/client"> </step>
+  <step type="count" data-source="api" collection="_${r.items}" variable="n"/>
+  <step type="extract" data-source="api" collection="_${r.name}" variable="x"/>
+  <step type="extract" data-source="api" collection="_${r.missing}" variable="x"/>
+  <step type="verbose">count=_${n}</step>
+  <step type="redirect">each</step>
+</steps>
+<steps id="each" loop="_${r.items}" loop-variable="w" data-source="api" lessThan="_${each_loop_length}"
+       failure="done">
+  <step type="verbose">before set: [_${w.id}]</step>
+  <step type="set" variable="w">api</step>
+  <step type="verbose">item _${w.id} tag _${w.tag} pass _${__attempt__} path _${r.items.#.id}</step>
+</steps>
+<steps id="done"><step type="verbose">done after _${each_loop_length}</step></steps>)"),
+                              {AgiExchange("GET VARIABLE w", "200 result=0")});
+  const std::vector<std::string> texts = call.verboseTexts();
+  EXPECT_TRUE(contains(texts, "count=3"));
+  const int at = indexOf(texts, "Failure on extract rest _${r.missing} ");
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(texts[at + 1], "Failure on execute step: [main:4](extract)");
+  EXPECT_FALSE(contains(texts, "Failure on execute step: [main:3](extract)"));
+  // The loop itself does not point the loop variable at the data source.
+  EXPECT_TRUE(contains(texts, "before set: []"));
+  EXPECT_TRUE(contains(texts, "item 11 tag a pass 1 path 11"));
+  EXPECT_TRUE(contains(texts, "item 22 tag b pass 2 path 22"));
+  EXPECT_TRUE(contains(texts, "item 33 tag c pass 3 path 33"));
+  EXPECT_TRUE(contains(texts, "done after 3"));
+  EXPECT_EQ(service.requestCount(), 1u);
+}
+
+TEST(RestSteps, LoopBlocksThatCannotRun) {
+  HttpStandIn service;
+  service.otherwise(HttpReply::json(200, CLIENT));
+  ScratchDir dir;
+  const std::string head = restSource(service.baseUrl()) +
+                           "<steps id=\"main\"><step type=\"rest\" data-source=\"api\" variable=\"r\"> </step>"
+                           "<step type=\"redirect\">each</step></steps>";
+  AgiCall noSource = playTemplate(dir, templateXml(head + "<steps id=\"each\" loop=\"_${r.items}\" loop-variable=\"w\">"
+                                                          "<step type=\"verbose\">never</step></steps>"));
+  EXPECT_TRUE(contains(noSource.verboseTexts(),
+                       "Failure on execute steps: [each](failure), because loop is defined but data-source or "
+                       "loop-variable is not defined"));
+  EXPECT_FALSE(contains(noSource.verboseTexts(), "never"));
+
+  AgiCall noCollection = playTemplate(
+      dir, templateXml(head + "<steps id=\"each\" loop=\"_${r.none}\" loop-variable=\"w\" data-source=\"api\">"
+                              "<step type=\"verbose\">never</step></steps>"));
+  const std::vector<std::string> texts = noCollection.verboseTexts();
+  EXPECT_TRUE(contains(texts, "Failure on count rest _${r.none} "));
+  EXPECT_TRUE(contains(texts, "Failure on execute steps: [each](failure), because can not resolve loop data-source "
+                              "(api) loop (_${r.none})"));
+  EXPECT_FALSE(contains(texts, "never"));
+
+  // A pass index beyond the collection reads the element null.
+  AgiCall beyond = playTemplate(
+      dir, templateXml(head + "<steps id=\"each\" loop=\"_${r.items}\" loop-variable=\"w\" data-source=\"api\" "
+                              "value=\"5\"><step type=\"set\" variable=\"w\">api</step>"
+                              "<step type=\"verbose\">id [_${w.id}]</step></steps>"));
+  EXPECT_TRUE(contains(beyond.verboseTexts(), "id []"));
+}
+
+TEST(RestSteps, ValuesOfAnUnexpectedShapeReadAsNothing) {
+  HttpStandIn service;
+  service.enqueue(HttpReply::json(200, R"({"a":[1,{"b":null}],"s":"text","n":5,"o":{}})"));
+  ScratchDir dir;
+  AgiCall call = playTemplate(dir, templateXml(restSource(service.baseUrl()) + R"(
+<steps id="main"><step type="rest" data-source="api" variable="r"> </step><step type="redirect">shapes</step></steps>
+<steps id="shapes" lessThan="_${r.a.b}">
+  <step type="verbose">[_${r.a}|_${r.a.b}|_${r.a.#.b}|_${r.s.x}|_${r.n.x}|_${r.o}|_${r.a.#}]</step>
+  <step type="count" data-source="api" collection="_${r.s}" variable="c"/>
+  <step type="extract" data-source="api" collection="_${r.n}" variable="c"/>
+</steps>)"));
+  EXPECT_EQ(call.exitStatus, 0);
+  EXPECT_TRUE(contains(call.verboseTexts(), "[||||||1]"));
+  EXPECT_TRUE(contains(call.verboseTexts(), "Failure on count rest _${r.s} "));
+  EXPECT_TRUE(contains(call.verboseTexts(), "Failure on extract rest _${r.n} "));
+  EXPECT_TRUE(contains(call.verboseTexts(), "Player finished"));
+}
+
+}  // namespace
