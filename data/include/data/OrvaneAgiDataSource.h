@@ -18,7 +18,7 @@ class OrvaneAgiDataSourceResult;
 // SQL statements run on a fresh connection each (PostgreSQL, MS SQL Server
 // or MySQL/MariaDB); failures are reported as notices through
 // DebuggerTools. A REST source holds its base URL in the hostname.
-class OrvaneAgiDataSource : public AbstractXmlParser {
+class OrvaneAgiDataSource final : public AbstractXmlParser {
  public:
   typedef std::map<std::string, OrvaneAgiDataSourceResult*> Results;
 

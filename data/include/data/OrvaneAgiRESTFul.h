@@ -20,7 +20,7 @@ class OrvaneAgiDataSourceResult;
 // before anything is sent. Redirects are followed (at most 10, http and
 // https only), but a request carrying headers of its own is never
 // redirected to another host: the 3xx reply is then the result.
-class OrvaneAgiRESTFul : public AbstractXmlParser {
+class OrvaneAgiRESTFul final : public AbstractXmlParser {
  public:
   typedef std::map<std::string, std::string> Pairs;
 
