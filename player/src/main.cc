@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const VERSION = "2.76.3";
+const char* const VERSION = ORVANE_VERSION;
 
 const struct option myOptions[] = {{"version", no_argument, nullptr, 'v'},
                                    {"emulator", no_argument, nullptr, 'e'},
