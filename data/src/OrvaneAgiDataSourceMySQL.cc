@@ -40,8 +40,8 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMySQL(const char* sq
     session.connection = my->init(nullptr);
     if (session.connection == nullptr) return nullptr;
     if (my->real_connect(session.connection, hostname_, username_, password_, database_,
-                           static_cast<unsigned int>(port_), nullptr,
-                           CLIENT_MULTI_STATEMENTS) == nullptr) {
+                         static_cast<unsigned int>(port_), nullptr,
+                         CLIENT_MULTI_STATEMENTS) == nullptr) {
       throw OrvaneAgiException(403, "Failure on connection data source: %s; %s",
                                printableText(alias_), my->error(session.connection));
     }
