@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the suite needs to build, test and run.
 # Idempotent: does nothing when all packages are already there.
+# The database and HTTP client libraries are loaded at run time by their
+# runtime names, so their runtime packages are listed beside the headers.
 set -euo pipefail
 
 packages=(
@@ -8,6 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libjsoncpp-dev libxml2-dev libcurl4-openssl-dev libpq-dev
   libmariadb-dev libmariadb-dev-compat freetds-dev
+  libcurl4 libpq5 libmariadb3 libsybdb5
   postgresql mariadb-server python3 time
 )
 

@@ -1,5 +1,3 @@
-#include <sybfront.h>
-#include <sybdb.h>
 #include <syberror.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "OwnedText.h"
+#include "SybDbLibrary.h"
 #include "agi/DebuggerTools.h"
 #include "agi/OrvaneAgiException.h"
 #include "data/OrvaneAgiDataSource.h"
@@ -32,13 +31,18 @@ size_t textBufferSize(DBINT maximumLength) {
 // Frees the login record, closes the connection and ends the library,
 // whatever way the statement ends.
 struct Session {
+  explicit Session(const SybDbLibrary& library) : db(library) {}
+  ~Session() {
+    if (login != nullptr) db.loginfree(login);
+    if (process != nullptr) db.close(process);
+    db.exit();
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  const SybDbLibrary& db;
   LOGINREC* login = nullptr;
   DBPROCESS* process = nullptr;
-  ~Session() {
-    if (login != nullptr) dbloginfree(login);
-    if (process != nullptr) dbclose(process);
-    dbexit();
-  }
 };
 
 struct BoundColumn {
@@ -51,35 +55,39 @@ struct BoundColumn {
 
 OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sql) {
   if (sql == nullptr) return nullptr;
-  if (dbinit() == FAIL) return nullptr;
+  // A client library that cannot be loaded fails as its first call does.
+  const SybDbLibrary* db = SybDbLibrary::get();
+  if (db == nullptr || db->init() == FAIL) return nullptr;
   std::unique_ptr<OrvaneAgiDataSourceResult> result;
   try {
-    Session session;
-    dberrhandle(OrvaneAgiDataSourceMSSQLHandlerError);
-    dbmsghandle(OrvaneAgiDataSourceMSSQLMessageHandler);
+    Session session(*db);
+    db->errhandle(OrvaneAgiDataSourceMSSQLHandlerError);
+    db->msghandle(OrvaneAgiDataSourceMSSQLMessageHandler);
 
-    session.login = dblogin();
+    session.login = db->login();
     if (session.login == nullptr) throw OrvaneAgiException(500, "Failure on init login struct");
-    DBSETLUSER(session.login, username_ != nullptr ? username_ : "");
-    DBSETLPWD(session.login, password_ != nullptr ? password_ : "");
+    db->setlname(session.login, username_ != nullptr ? username_ : "", DBSETUSER);
+    db->setlname(session.login, password_ != nullptr ? password_ : "", DBSETPWD);
 
     char server[4096];
     std::snprintf(server, sizeof(server), "%s:%d", printableText(hostname_), port_);
-    session.process = dbopen(session.login, server);
+    session.process = db->tdsdbopen(session.login, server, 0);
     if (session.process == nullptr) throw OrvaneAgiException(500, "Failure on connect into MS SQL");
 
-    if (dbuse(session.process, database_ != nullptr ? database_ : "") == FAIL) {
+    if (db->use(session.process, database_ != nullptr ? database_ : "") == FAIL) {
       throw OrvaneAgiException(500, "Failure on connect into database %s",
                                printableText(database_));
     }
 
     // A failing statement is reported by the handlers and then fails below.
-    dbcmd(session.process, sql);
-    dbsqlexec(session.process);
-    int columns = dbnumcols(session.process);
+    db->cmd(session.process, sql);
+    db->sqlexec(session.process);
+    int columns = db->numcols(session.process);
 
     result.reset(new OrvaneAgiDataSourceResult());
-    if (dbresults(session.process) == FAIL) throw OrvaneAgiException(404, "Failure on get result");
+    if (db->results(session.process) == FAIL) {
+      throw OrvaneAgiException(404, "Failure on get result");
+    }
 
     // Bound columns keep their buffers at fixed addresses until the row is
     // read: the vector is sized once.
@@ -87,19 +95,21 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sq
     std::vector<bool> isBound(bound.size(), false);
     for (int column = 1; column <= columns; ++column) {
       BoundColumn& entry = bound[static_cast<size_t>(column - 1)];
-      const char* name = dbcolname(session.process, column);
+      const char* name = db->colname(session.process, column);
       entry.name = name != nullptr ? name : "";
-      entry.text.assign(textBufferSize(dbcollen(session.process, column)), '\0');
-      if (dbbind(session.process, column, NTBSTRINGBIND, static_cast<DBINT>(entry.text.size()),
+      entry.text.assign(textBufferSize(db->collen(session.process, column)), '\0');
+      if (db->bind(session.process, column, NTBSTRINGBIND, static_cast<DBINT>(entry.text.size()),
                  reinterpret_cast<BYTE*>(entry.text.data())) == FAIL) {
         continue;
       }
-      dbnullbind(session.process, column, &entry.nullIndicator);
+      db->nullbind(session.process, column, &entry.nullIndicator);
       isBound[static_cast<size_t>(column - 1)] = true;
       result->setResultField(entry.name.c_str());
     }
 
-    if (dbnextrow(session.process) == NO_MORE_ROWS) throw OrvaneAgiException(404, "Result is empty");
+    if (db->nextrow(session.process) == NO_MORE_ROWS) {
+      throw OrvaneAgiException(404, "Result is empty");
+    }
     for (size_t column = 0; column < bound.size(); ++column) {
       if (!isBound[column]) continue;
       result->setResultFieldValue(bound[column].name.c_str(), bound[column].text.data());

@@ -1,8 +1,7 @@
-#include <mysql.h>
-
 #include <exception>
 #include <memory>
 
+#include "MariaDbLibrary.h"
 #include "OwnedText.h"
 #include "agi/DebuggerTools.h"
 #include "agi/OrvaneAgiException.h"
@@ -14,13 +13,18 @@ namespace {
 // Closes the connection and ends the client library, whatever way the
 // statement ends.
 struct Session {
+  explicit Session(const MariaDbLibrary& library) : my(library) {}
+  ~Session() {
+    if (rows != nullptr) my.free_result(rows);
+    if (connection != nullptr) my.close(connection);
+    my.server_end();
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  const MariaDbLibrary& my;
   MYSQL* connection = nullptr;
   MYSQL_RES* rows = nullptr;
-  ~Session() {
-    if (rows != nullptr) mysql_free_result(rows);
-    if (connection != nullptr) mysql_close(connection);
-    mysql_server_end();
-  }
 };
 
 }  // namespace
@@ -29,29 +33,32 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMySQL(const char* sq
   if (sql == nullptr) return nullptr;
   std::unique_ptr<OrvaneAgiDataSourceResult> result;
   try {
-    Session session;
-    session.connection = mysql_init(nullptr);
+    // A client library that cannot be loaded fails as its first call does.
+    const MariaDbLibrary* my = MariaDbLibrary::get();
+    if (my == nullptr) return nullptr;
+    Session session(*my);
+    session.connection = my->init(nullptr);
     if (session.connection == nullptr) return nullptr;
-    if (mysql_real_connect(session.connection, hostname_, username_, password_, database_,
-                           static_cast<unsigned int>(port_), nullptr,
-                           CLIENT_MULTI_STATEMENTS) == nullptr) {
+    if (my->real_connect(session.connection, hostname_, username_, password_, database_,
+                         static_cast<unsigned int>(port_), nullptr,
+                         CLIENT_MULTI_STATEMENTS) == nullptr) {
       throw OrvaneAgiException(403, "Failure on connection data source: %s; %s",
-                               printableText(alias_), mysql_error(session.connection));
+                               printableText(alias_), my->error(session.connection));
     }
-    if (mysql_query(session.connection, sql) != 0) {
+    if (my->query(session.connection, sql) != 0) {
       throw OrvaneAgiException(404, "Failure on execute query: %s in %s",
-                               mysql_error(session.connection), printableText(alias_));
+                               my->error(session.connection), printableText(alias_));
     }
-    session.rows = mysql_store_result(session.connection);
+    session.rows = my->store_result(session.connection);
     if (session.rows == nullptr) throw OrvaneAgiException(404, "No result to query: %s", sql);
 
     result.reset(new OrvaneAgiDataSourceResult());
-    unsigned int columns = mysql_num_fields(session.rows);
-    MYSQL_FIELD* fields = mysql_fetch_fields(session.rows);
+    unsigned int columns = my->num_fields(session.rows);
+    MYSQL_FIELD* fields = my->fetch_fields(session.rows);
     for (unsigned int column = 0; column < columns; ++column) {
       result->setResultField(fields[column].name);
     }
-    MYSQL_ROW row = mysql_fetch_row(session.rows);
+    MYSQL_ROW row = my->fetch_row(session.rows);
     if (row == nullptr) throw OrvaneAgiException(404, "Result is empty");
     for (unsigned int column = 0; column < columns; ++column) {
       // An SQL NULL stores nothing: the name stays listed without a value.

@@ -1,10 +1,9 @@
-#include <libpq-fe.h>
-
 #include <exception>
 #include <memory>
 #include <string>
 
 #include "OwnedText.h"
+#include "PostgresLibrary.h"
 #include "agi/DebuggerTools.h"
 #include "agi/OrvaneAgiException.h"
 #include "data/OrvaneAgiDataSource.h"
@@ -13,10 +12,12 @@
 namespace {
 
 struct ConnectionDeleter {
-  void operator()(PGconn* connection) const { PQfinish(connection); }
+  const PostgresLibrary* pq;
+  void operator()(PGconn* connection) const { pq->finish(connection); }
 };
 struct ResultDeleter {
-  void operator()(PGresult* result) const { PQclear(result); }
+  const PostgresLibrary* pq;
+  void operator()(PGresult* result) const { pq->clear(result); }
 };
 
 }  // namespace
@@ -38,30 +39,35 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryPostgreSQL(const cha
                             port.c_str(),
                             "5",
                             nullptr};
-    std::unique_ptr<PGconn, ConnectionDeleter> connection;
-    if (hostname_ != nullptr && hostname_[0] != '\0') {
-      connection.reset(PQconnectdbParams(keys, values, 0));
+    // A client library that cannot be loaded fails as the connection does.
+    const PostgresLibrary* pq = PostgresLibrary::get();
+    std::unique_ptr<PGconn, ConnectionDeleter> connection(nullptr, ConnectionDeleter{pq});
+    if (pq != nullptr && hostname_ != nullptr && hostname_[0] != '\0') {
+      connection.reset(pq->connectdbParams(keys, values, 0));
     }
-    if (!connection || PQstatus(connection.get()) != CONNECTION_OK) {
+    if (!connection || pq->status(connection.get()) != CONNECTION_OK) {
       throw OrvaneAgiException(403, "Failure on connection data source: %s",
                                printableText(alias_));
     }
 
-    std::unique_ptr<PGresult, ResultDeleter> rows(PQexec(connection.get(), sql));
-    if (PQresultStatus(rows.get()) != PGRES_TUPLES_OK) {
-      const char* error = rows ? PQresultErrorMessage(rows.get()) : PQerrorMessage(connection.get());
+    std::unique_ptr<PGresult, ResultDeleter> rows(pq->exec(connection.get(), sql),
+                                                  ResultDeleter{pq});
+    if (pq->resultStatus(rows.get()) != PGRES_TUPLES_OK) {
+      const char* error =
+          rows ? pq->resultErrorMessage(rows.get()) : pq->errorMessage(connection.get());
       throw OrvaneAgiException(404, "Failure on execute query: %s in %s", error,
                                printableText(alias_));
     }
 
     result.reset(new OrvaneAgiDataSourceResult());
-    int columns = PQnfields(rows.get());
+    int columns = pq->nfields(rows.get());
     for (int column = 0; column < columns; ++column) {
-      result->setResultField(PQfname(rows.get(), column));
+      result->setResultField(pq->fname(rows.get(), column));
     }
-    if (PQntuples(rows.get()) <= 0) throw OrvaneAgiException(404, "Result is empty");
+    if (pq->ntuples(rows.get()) <= 0) throw OrvaneAgiException(404, "Result is empty");
     for (int column = 0; column < columns; ++column) {
-      result->setResultFieldValue(PQfname(rows.get(), column), PQgetvalue(rows.get(), 0, column));
+      result->setResultFieldValue(pq->fname(rows.get(), column),
+                                  pq->getvalue(rows.get(), 0, column));
     }
   } catch (const OrvaneAgiException& exception) {
     DebuggerTools::notice("Exception when execute query in PostgreSQL: %s", exception.what());

@@ -1,6 +1,5 @@
 #include "data/OrvaneAgiRESTFul.h"
 
-#include <curl/curl.h>
 #include <libxml/tree.h>
 #include <strings.h>
 
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "CurlLibrary.h"
 #include "OwnedText.h"
 #include "agi/XmlTools.h"
 #include "data/OrvaneAgiDataSourceResult.h"
@@ -19,16 +19,20 @@ const int kLineSize = 4096;
 const int kMaximumRedirects = 10;
 
 struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  const CurlLibrary* curl;
+  void operator()(CURL* handle) const { curl->easy_cleanup(handle); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  const CurlLibrary* curl;
+  void operator()(curl_slist* list) const { curl->slist_free_all(list); }
 };
 struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+  const CurlLibrary* curl;
+  void operator()(CURLU* url) const { curl->url_cleanup(url); }
 };
 struct CurlTextDeleter {
-  void operator()(char* text) const { curl_free(text); }
+  const CurlLibrary* curl;
+  void operator()(char* text) const { curl->free(text); }
 };
 typedef std::unique_ptr<char, CurlTextDeleter> CurlText;
 
@@ -38,20 +42,22 @@ bool holdsLineBreak(const std::string& text) {
   return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
-std::string escape(CURL* handle, const std::string& text) {
-  CurlText escaped(curl_easy_escape(handle, text.data(), static_cast<int>(text.size())));
+std::string escape(const CurlLibrary& curl, CURL* handle, const std::string& text) {
+  CurlText escaped(curl.easy_escape(handle, text.data(), static_cast<int>(text.size())),
+                   CurlTextDeleter{&curl});
   return escaped ? std::string(escaped.get()) : std::string();
 }
 
 // "name=value" pairs in map order, names and values percent-encoded,
 // joined with "&".
-std::string parameterText(CURL* handle, const OrvaneAgiRESTFul::Pairs& parameters) {
+std::string parameterText(const CurlLibrary& curl, CURL* handle,
+                          const OrvaneAgiRESTFul::Pairs& parameters) {
   std::string text;
   for (const auto& parameter : parameters) {
     if (!text.empty()) text += "&";
-    text += escape(handle, parameter.first);
+    text += escape(curl, handle, parameter.first);
     text += "=";
-    text += escape(handle, parameter.second);
+    text += escape(curl, handle, parameter.second);
   }
   return text;
 }
@@ -69,18 +75,18 @@ struct Origin {
   std::string port;
 };
 
-bool originOf(const char* url, Origin& origin) {
-  std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url, 0) != CURLUE_OK) return false;
+bool originOf(const CurlLibrary& curl, const char* url, Origin& origin) {
+  std::unique_ptr<CURLU, UrlDeleter> handle(curl.url(), UrlDeleter{&curl});
+  if (!handle || curl.url_set(handle.get(), CURLUPART_URL, url, 0) != CURLUE_OK) return false;
   char* part = nullptr;
-  if (curl_url_get(handle.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK) return false;
-  origin.scheme = CurlText(part).get();
-  if (curl_url_get(handle.get(), CURLUPART_HOST, &part, 0) != CURLUE_OK) return false;
-  origin.host = CurlText(part).get();
-  if (curl_url_get(handle.get(), CURLUPART_PORT, &part, CURLU_DEFAULT_PORT) != CURLUE_OK) {
+  if (curl.url_get(handle.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK) return false;
+  origin.scheme = CurlText(part, CurlTextDeleter{&curl}).get();
+  if (curl.url_get(handle.get(), CURLUPART_HOST, &part, 0) != CURLUE_OK) return false;
+  origin.host = CurlText(part, CurlTextDeleter{&curl}).get();
+  if (curl.url_get(handle.get(), CURLUPART_PORT, &part, CURLU_DEFAULT_PORT) != CURLUE_OK) {
     return false;
   }
-  origin.port = CurlText(part).get();
+  origin.port = CurlText(part, CurlTextDeleter{&curl}).get();
   return true;
 }
 
@@ -103,37 +109,38 @@ struct Hop {
 };
 
 // Sets the options of one hop on a freshly reset handle.
-void configure(CURL* handle, const Hop& hop, curl_slist* headerList, std::string* received) {
-  curl_easy_setopt(handle, CURLOPT_URL, hop.url.c_str());
+void configure(const CurlLibrary& curl, CURL* handle, const Hop& hop, curl_slist* headerList,
+               std::string* received) {
+  curl.easy_setopt(handle, CURLOPT_URL, hop.url.c_str());
   // Redirects are followed by request() itself, hop by hop.
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-  if (headerList != nullptr) curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList);
+  curl.easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  if (headerList != nullptr) curl.easy_setopt(handle, CURLOPT_HTTPHEADER, headerList);
   switch (hop.method) {
     case RestGet:
-      curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+      curl.easy_setopt(handle, CURLOPT_HTTPGET, 1L);
       break;
     case RestPost:
-      curl_easy_setopt(handle, CURLOPT_POST, 1L);
-      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "POST");
+      curl.easy_setopt(handle, CURLOPT_POST, 1L);
+      curl.easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "POST");
       // An empty POST still sends an empty form.
-      curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(hop.data.size()));
-      curl_easy_setopt(handle, CURLOPT_POSTFIELDS, hop.data.c_str());
+      curl.easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(hop.data.size()));
+      curl.easy_setopt(handle, CURLOPT_POSTFIELDS, hop.data.c_str());
       break;
     case RestPut:
-      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "PUT");
+      curl.easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "PUT");
       if (hop.sendsData) {
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(hop.data.size()));
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, hop.data.c_str());
+        curl.easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(hop.data.size()));
+        curl.easy_setopt(handle, CURLOPT_POSTFIELDS, hop.data.c_str());
       }
       break;
     case RestDelete:
-      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE");
+      curl.easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE");
       break;
     default:
       break;
   }
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OrvaneAgiRESTFul::callbackDataWrite);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, received);
+  curl.easy_setopt(handle, CURLOPT_WRITEFUNCTION, OrvaneAgiRESTFul::callbackDataWrite);
+  curl.easy_setopt(handle, CURLOPT_WRITEDATA, received);
 }
 
 // The hop that follows a redirect reply: 303, and 301 or 302 after a POST,
@@ -154,8 +161,8 @@ bool isFollowedRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-void reportFailure(CURLcode code) {
-  std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl_easy_strerror(code));
+void reportFailure(const CurlLibrary& curl, CURLcode code) {
+  std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl.easy_strerror(code));
 }
 
 }  // namespace
@@ -215,7 +222,9 @@ size_t OrvaneAgiRESTFul::callbackDataWrite(void* contents, size_t size, size_t c
 OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url,
                                                      const Pairs& headers, const Pairs& parameters,
                                                      const char* body) {
-  std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+  const CurlLibrary* curl = CurlLibrary::get();
+  if (curl == nullptr) return nullptr;
+  std::unique_ptr<CURL, EasyDeleter> handle(curl->easy_init(), EasyDeleter{curl});
   if (!handle) return nullptr;
 
   // Line breaks or NUL in the URL or a header would let a value add header
@@ -229,16 +238,16 @@ OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url
     return nullptr;
   }
 
-  std::unique_ptr<curl_slist, ListDeleter> headerList;
+  std::unique_ptr<curl_slist, ListDeleter> headerList(nullptr, ListDeleter{curl});
   for (const auto& header : headers) {
     std::string line = cutLine(header.first.c_str(), ": ", header.second.c_str());
-    curl_slist* extended = curl_slist_append(headerList.get(), line.c_str());
+    curl_slist* extended = curl->slist_append(headerList.get(), line.c_str());
     if (extended == nullptr) return nullptr;
     headerList.release();
     headerList.reset(extended);
   }
 
-  std::string parameterPairs = parameterText(handle.get(), parameters);
+  std::string parameterPairs = parameterText(*curl, handle.get(), parameters);
   const char* base = url != nullptr ? url : "";
 
   Hop hop;
@@ -264,37 +273,37 @@ OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url
   }
 
   Origin origin;
-  bool knownOrigin = originOf(hop.url.c_str(), origin);
+  bool knownOrigin = originOf(*curl, hop.url.c_str(), origin);
   std::string received;
   long status = 0;
   for (int redirects = 0;; ++redirects) {
-    curl_easy_reset(handle.get());
+    curl->easy_reset(handle.get());
     received.clear();
-    configure(handle.get(), hop, headerList.get(), &received);
-    CURLcode code = curl_easy_perform(handle.get());
+    configure(*curl, handle.get(), hop, headerList.get(), &received);
+    CURLcode code = curl->easy_perform(handle.get());
     if (code != CURLE_OK && code != CURLE_HTTP_RETURNED_ERROR) {
-      reportFailure(code);
+      reportFailure(*curl, code);
       return nullptr;
     }
-    curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl->easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
     if (code == CURLE_HTTP_RETURNED_ERROR) {
       received.clear();
       break;
     }
     char* location = nullptr;
-    curl_easy_getinfo(handle.get(), CURLINFO_REDIRECT_URL, &location);
+    curl->easy_getinfo(handle.get(), CURLINFO_REDIRECT_URL, &location);
     if (!isFollowedRedirect(status) || location == nullptr) break;
 
     Origin target;
-    if (!originOf(location, target) || !isWebScheme(target)) {
-      reportFailure(CURLE_UNSUPPORTED_PROTOCOL);
+    if (!originOf(*curl, location, target) || !isWebScheme(target)) {
+      reportFailure(*curl, CURLE_UNSUPPORTED_PROTOCOL);
       return nullptr;
     }
     // The request's own headers (the service's credential travels in one)
     // never go to another host: the redirect reply is then the result.
     if (!headers.empty() && !(knownOrigin && sameOrigin(origin, target))) break;
     if (redirects == kMaximumRedirects) {
-      reportFailure(CURLE_TOO_MANY_REDIRECTS);
+      reportFailure(*curl, CURLE_TOO_MANY_REDIRECTS);
       return nullptr;
     }
     hop = redirectedHop(hop, status, location);

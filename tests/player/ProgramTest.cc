@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "HttpStandIn.h"
 #include "PlayerTestSupport.h"
 
 namespace {
@@ -131,6 +132,91 @@ TEST(Program, ShippedSamplePlays) {
   EXPECT_TRUE(call.wrote("setVariable DEMO_INVOICES_READ 3"));
   EXPECT_TRUE(call.wrote("hangup"));
   for (const std::string& line : call.lines) EXPECT_EQ(line.find("Failure"), std::string::npos) << line;
+}
+
+}  // namespace
+
+namespace {
+
+// Runs orvane-player on a template with extra process environment
+// ("NAME=value" entries).
+AgiCall runWithEnvironment(const ScratchDir& dir, const std::string& xml, const std::vector<std::string>& variables) {
+  const std::string name = dir.write("call.xml", xml);
+  std::vector<std::string> argv{"/usr/bin/env"};
+  argv.insert(argv.end(), variables.begin(), variables.end());
+  argv.push_back(playerProgram());
+  argv.push_back(name);
+  AgiPeer peer(argv);
+  peer.environment("agi_callerid", "5511999990000").environment("agi_version", "18.1.0").timeoutSeconds(30);
+  return peer.run();
+}
+
+std::string dataSources(const std::string& restBase) {
+  return "<data-sources><data-source alias=\"api\" type=\"rest\" hostname=\"" + restBase +
+         "\"/><data-source alias=\"db\" type=\"database\" driver=\"pgsql\" hostname=\"127.0.0.1\"/>"
+         "</data-sources>";
+}
+
+const char* const REST_STEP =
+    "<step type=\"rest\" data-source=\"api\" variable=\"r\" url=\"/c\"> </step>"
+    "<step type=\"verbose\">name _${r.name}</step>";
+
+// The client libraries are mapped when a step first needs one, not at
+// start-up (LD_DEBUG=libs makes the loader list every library it maps): a
+// call without data steps maps none of them, even with data sources
+// declared, and a REST step maps libcurl alone.
+TEST(Program, ClientLibrariesAreLoadedOnlyByTheStepsThatUseThem) {
+  HttpStandIn service;
+  service.enqueue(HttpReply::json(200, "{\"name\":\"Ana\"}"));
+  const std::vector<std::string> clients{"libcurl.so.4", "libpq.so.5", "libmariadb.so.3", "libsybdb.so.5"};
+  ScratchDir dir;
+
+  AgiCall plain = runWithEnvironment(
+      dir, templateXml(dataSources(service.baseUrl()) +
+                       "<steps id=\"main\"><step type=\"set\" variable=\"a\">1</step>"
+                       "<step type=\"playback\" audio=\"hello\"/></steps>"),
+      {"LD_DEBUG=libs"});
+  EXPECT_EQ(plain.exitStatus, 0);
+  EXPECT_TRUE(plain.wrote("EXEC Playback \"hello\""));
+  ASSERT_NE(plain.errorOutput.find("libxml2.so.2"), std::string::npos) << plain.errorOutput;
+  for (const std::string& library : clients) {
+    EXPECT_EQ(plain.errorOutput.find(library), std::string::npos) << library;
+  }
+
+  AgiCall rest = runWithEnvironment(
+      dir, templateXml(dataSources(service.baseUrl()) + "<steps id=\"main\">" + REST_STEP + "</steps>"),
+      {"LD_DEBUG=libs"});
+  EXPECT_TRUE(contains(rest.verboseTexts(), "name Ana"));
+  EXPECT_NE(rest.errorOutput.find("libcurl.so.4"), std::string::npos);
+  for (size_t i = 1; i < clients.size(); ++i) {
+    EXPECT_EQ(rest.errorOutput.find(clients[i]), std::string::npos) << clients[i];
+  }
+}
+
+// A client library that cannot be loaded fails the step that needs it, as
+// an unreachable service does, with the loader's reason on standard error.
+TEST(Program, ClientLibraryThatCannotBeLoadedFailsItsStep) {
+  HttpStandIn service;
+  service.otherwise(HttpReply::json(200, "{\"name\":\"Ana\"}"));
+  ScratchDir dir;
+  // Files that are no libraries, found first by their runtime names.
+  dir.write("libcurl.so.4", "");
+  dir.write("libpq.so.5", "");
+  AgiCall call = runWithEnvironment(
+      dir, templateXml(dataSources(service.baseUrl()) + "<steps id=\"main\">" + REST_STEP +
+                       "<step type=\"query\" data-source=\"db\" variable=\"q\">select 1</step>"
+                       "<step type=\"verbose\">after</step></steps>"),
+      {"LD_LIBRARY_PATH=" + dir.path()});
+  EXPECT_EQ(call.exitStatus, 0) << call.errorOutput;
+  EXPECT_EQ(service.requestCount(), 0u);
+  const std::vector<std::string> texts = call.verboseTexts();
+  EXPECT_TRUE(contains(texts, "Failure on execute step: [main:1](rest)"));
+  EXPECT_TRUE(contains(texts, "Failure on execute step: [main:3](query)"));
+  EXPECT_TRUE(contains(texts, "after"));
+  EXPECT_NE(call.errorOutput.find("Failure on loading libcurl.so.4: " + dir.path() + "/libcurl.so.4: file too short\n"),
+            std::string::npos)
+      << call.errorOutput;
+  EXPECT_NE(call.errorOutput.find("Failure on loading libpq.so.5: "), std::string::npos) << call.errorOutput;
 }
 
 }  // namespace
