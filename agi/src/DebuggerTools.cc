@@ -1,7 +1,9 @@
 #include "agi/DebuggerTools.h"
 
 #include <cstdarg>
-#include <cstdio>
+#include <string>
+
+#include "agi/StringTools.h"
 
 DebuggerToolsImpl* DebuggerTools::impl = nullptr;
 
@@ -11,10 +13,9 @@ DebuggerToolsImpl* DebuggerTools::getImpl() { return impl; }
 
 void DebuggerTools::notice(const char* format, ...) {
   if (format == nullptr || impl == nullptr) return;
-  char buffer[4096] = {0};
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof(buffer), format, args);
+  const std::string text = StringTools::vformat(format, args);
   va_end(args);
-  impl->notice(buffer);
+  impl->notice(text.c_str());
 }

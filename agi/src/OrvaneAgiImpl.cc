@@ -1,18 +1,12 @@
 #include "agi/OrvaneAgiImpl.h"
 
+#include "agi/StringTools.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 const char* const OrvaneAgiImpl::DEFAULT_CONTEXT = "vexorn-orvane-alias";
-
-namespace {
-void replace(char*& field, const char* text) {
-  char* copy = text != nullptr ? strdup(text) : nullptr;
-  std::free(field);
-  field = copy;
-}
-}  // namespace
 
 OrvaneAgiImpl::OrvaneAgiImpl() = default;
 
@@ -24,9 +18,9 @@ OrvaneAgiImpl::~OrvaneAgiImpl() {
 bool OrvaneAgiImpl::isTerminated() const { return terminated_; }
 void OrvaneAgiImpl::setTerminated(bool terminated) { terminated_ = terminated; }
 const char* OrvaneAgiImpl::getDefaultContext() const { return defaultContext_; }
-void OrvaneAgiImpl::setDefaultContext(const char* context) { replace(defaultContext_, context); }
+void OrvaneAgiImpl::setDefaultContext(const char* context) { StringTools::assign(defaultContext_, context); }
 const char* OrvaneAgiImpl::getDebugLogger() const { return debugLogger_; }
-void OrvaneAgiImpl::setDebugLogger(const char* path) { replace(debugLogger_, path); }
+void OrvaneAgiImpl::setDebugLogger(const char* path) { StringTools::assign(debugLogger_, path); }
 bool OrvaneAgiImpl::getCheckIsDigitDocument() const { return checkIsDigitDocument_; }
 void OrvaneAgiImpl::setCheckIsDigitDocument(bool check) { checkIsDigitDocument_ = check; }
 
@@ -46,10 +40,5 @@ bool OrvaneAgiImpl::sayNumber(int number) {
 }
 
 std::string OrvaneAgiImpl::formatText(const char* format, va_list args) {
-  char buffer[4096] = {0};
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  std::vsnprintf(buffer, sizeof(buffer), format, args);
-#pragma GCC diagnostic pop
-  return buffer;
+  return StringTools::vformat(format, args);
 }

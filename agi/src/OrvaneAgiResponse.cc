@@ -1,15 +1,9 @@
 #include "agi/OrvaneAgiResponse.h"
 
+#include "agi/StringTools.h"
+
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-void replace(char*& field, const char* text) {
-  char* copy = text != nullptr ? strdup(text) : nullptr;
-  std::free(field);
-  field = copy;
-}
-}  // namespace
 
 OrvaneAgiResponse::OrvaneAgiResponse() : code_(0), success_(false), result_(nullptr), data_(nullptr) {}
 
@@ -23,6 +17,6 @@ void OrvaneAgiResponse::setCode(int code) { code_ = code; }
 bool OrvaneAgiResponse::isSuccess() const { return success_; }
 void OrvaneAgiResponse::setSuccess(bool success) { success_ = success; }
 const char* OrvaneAgiResponse::getResult() const { return result_; }
-void OrvaneAgiResponse::setResult(const char* result) { replace(result_, result); }
+void OrvaneAgiResponse::setResult(const char* result) { StringTools::assign(result_, result); }
 const char* OrvaneAgiResponse::getData() const { return data_; }
-void OrvaneAgiResponse::setData(const char* data) { replace(data_, data); }
+void OrvaneAgiResponse::setData(const char* data) { StringTools::assign(data_, data); }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "agi/OrvaneAgiException.h"
+#include "agi/StringTools.h"
 #include "agi/XmlTools.h"
 
 OrvaneRobot::OrvaneRobot() = default;
@@ -25,11 +26,7 @@ bool OrvaneRobot::toXML(const char*) { return false; }
 
 const char* OrvaneRobot::getFilename() const { return filename_; }
 
-void OrvaneRobot::setFilename(const char* filename) {
-  char* copy = filename != nullptr ? strdup(filename) : nullptr;
-  std::free(filename_);
-  filename_ = copy;
-}
+void OrvaneRobot::setFilename(const char* filename) { StringTools::assign(filename_, filename); }
 
 bool OrvaneRobot::load(const char* name) {
   xmlDocPtr document = nullptr;

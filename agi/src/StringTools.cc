@@ -3,6 +3,8 @@
 #include <regex.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 void StringTools::ltrim(std::string& text, const char* set) {
@@ -65,4 +67,20 @@ bool StringTools::findRegex(const char* text, const char* pattern, std::vector<s
   }
   regfree(&regex);
   return true;
+}
+
+void StringTools::assign(char*& member, const char* text) {
+  char* copy = text != nullptr ? strdup(text) : nullptr;
+  std::free(member);
+  member = copy;
+}
+
+std::string StringTools::vformat(const char* format, va_list args) {
+  char buffer[4096] = {0};
+  if (format == nullptr) return buffer;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  std::vsnprintf(buffer, sizeof(buffer), format, args);
+#pragma GCC diagnostic pop
+  return buffer;
 }

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 
-#include "OwnedText.h"
 #include "agi/StringTools.h"
 #include "data/ExportType.h"
 #include "data/OrvaneAgiDataSourceResult.h"
@@ -28,7 +27,7 @@ OrvaneAgiDataSource::~OrvaneAgiDataSource() {
 }
 
 void OrvaneAgiDataSource::replace(char*& member, const char* text) {
-  replaceOwnedText(member, text);
+  StringTools::assign(member, text);
 }
 
 int OrvaneAgiDataSource::getType() const { return type_; }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "OwnedText.h"
+#include "PrintableText.h"
 #include "SybDbLibrary.h"
 #include "agi/DebuggerTools.h"
 #include "agi/OrvaneAgiException.h"

@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "MariaDbLibrary.h"
-#include "OwnedText.h"
+#include "PrintableText.h"
 #include "agi/DebuggerTools.h"
 #include "agi/OrvaneAgiException.h"
 #include "data/OrvaneAgiDataSource.h"

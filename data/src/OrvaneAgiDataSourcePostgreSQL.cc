@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "OwnedText.h"
+#include "PrintableText.h"
 #include "PostgresLibrary.h"
 #include "agi/DebuggerTools.h"
 #include "agi/OrvaneAgiException.h"

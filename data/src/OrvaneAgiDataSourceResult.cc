@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "OwnedText.h"
+#include "agi/StringTools.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ int OrvaneAgiDataSourceResult::getType() const { return type_; }
 int OrvaneAgiDataSourceResult::getCurrentIndex() const { return currentIndex_; }
 void OrvaneAgiDataSourceResult::setCurrentIndex(int index) { currentIndex_ = index; }
 const char* OrvaneAgiDataSourceResult::getText() const { return text_; }
-void OrvaneAgiDataSourceResult::setText(const char* text) { replaceOwnedText(text_, text); }
+void OrvaneAgiDataSourceResult::setText(const char* text) { StringTools::assign(text_, text); }
 
 bool OrvaneAgiDataSourceResult::setResultField(const char* name) {
   if (name == nullptr) return false;

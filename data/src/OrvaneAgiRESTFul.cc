@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "CurlLibrary.h"
-#include "OwnedText.h"
+#include "agi/StringTools.h"
 #include "agi/XmlTools.h"
 #include "data/OrvaneAgiDataSourceResult.h"
 
@@ -191,9 +191,9 @@ void OrvaneAgiRESTFul::setMethod(const char* method) {
 }
 
 const char* OrvaneAgiRESTFul::getUrl() const { return url_; }
-void OrvaneAgiRESTFul::setUrl(const char* url) { replaceOwnedText(url_, url); }
+void OrvaneAgiRESTFul::setUrl(const char* url) { StringTools::assign(url_, url); }
 const char* OrvaneAgiRESTFul::getBody() const { return body_; }
-void OrvaneAgiRESTFul::setBody(const char* body) { replaceOwnedText(body_, body); }
+void OrvaneAgiRESTFul::setBody(const char* body) { StringTools::assign(body_, body); }
 
 OrvaneAgiRESTFul::Pairs& OrvaneAgiRESTFul::getHeaders() { return headers_; }
 OrvaneAgiRESTFul::Pairs& OrvaneAgiRESTFul::getParameters() { return parameters_; }

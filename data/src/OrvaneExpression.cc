@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "OwnedText.h"
+#include "agi/StringTools.h"
 #include "data/OrvaneExtensionException.h"
 #include "data/OrvaneVariable.h"
 
@@ -29,7 +29,7 @@ OrvaneExpression::~OrvaneExpression() {
 const char* OrvaneExpression::getExpression() const { return expression_; }
 
 void OrvaneExpression::setExpression(const char* expression) {
-  replaceOwnedText(expression_, expression);
+  StringTools::assign(expression_, expression);
 }
 
 OrvaneExpression::Variables& OrvaneExpression::getVariables() { return variables_; }

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "OwnedText.h"
+#include "agi/StringTools.h"
 
 OrvaneVariable::OrvaneVariable() = default;
 
@@ -13,8 +13,8 @@ OrvaneVariable::~OrvaneVariable() {
 }
 
 const char* OrvaneVariable::getOriginal() const { return original_; }
-void OrvaneVariable::setOriginal(const char* original) { replaceOwnedText(original_, original); }
+void OrvaneVariable::setOriginal(const char* original) { StringTools::assign(original_, original); }
 const char* OrvaneVariable::getField() const { return field_; }
-void OrvaneVariable::setField(const char* field) { replaceOwnedText(field_, field); }
+void OrvaneVariable::setField(const char* field) { StringTools::assign(field_, field); }
 const char* OrvaneVariable::getGroup() const { return group_; }
-void OrvaneVariable::setGroup(const char* group) { replaceOwnedText(group_, group); }
+void OrvaneVariable::setGroup(const char* group) { StringTools::assign(group_, group); }

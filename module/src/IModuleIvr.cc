@@ -11,6 +11,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "agi/LogFileTools.h"
+#include "agi/StringTools.h"
+
 IModuleIvr::IModuleIvr(const char* name) { setName(name); }
 
 IModuleIvr::~IModuleIvr() { std::free(name_); }
@@ -21,48 +24,23 @@ void IModuleIvr::rename(const char* name) { setName(name); }
 
 const char* IModuleIvr::getName() const { return name_; }
 
-void IModuleIvr::setName(const char* name) {
-  char* copy = name != nullptr ? strdup(name) : nullptr;
-  std::free(name_);
-  name_ = copy;
-}
+void IModuleIvr::setName(const char* name) { StringTools::assign(name_, name); }
 
 void IModuleIvr::urlFormat(std::string& out, const char* format, ...) {
   if (format == nullptr) return;
-  char buffer[4096] = {0};
   va_list args;
   va_start(args, format);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  std::vsnprintf(buffer, sizeof(buffer), format, args);
-#pragma GCC diagnostic pop
+  out = StringTools::vformat(format, args);
   va_end(args);
-  out = buffer;
 }
 
 void IModuleIvr::logger(OrvaneAgiImpl& agi, const char* path, const char* format, ...) {
   if (path == nullptr || format == nullptr) return;
-  char entry[4096] = {0};
   va_list args;
   va_start(args, format);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  std::vsnprintf(entry, sizeof(entry), format, args);
-#pragma GCC diagnostic pop
+  const std::string entry = StringTools::vformat(format, args);
   va_end(args);
-
-  FILE* file = std::fopen(path, "a");
-  if (file == nullptr) {
-    agi.verbose("logger: failure on open to write %s, %s", path, std::strerror(errno));
-    return;
-  }
-  const size_t length = std::strlen(entry);
-  const size_t written = std::fwrite(entry, 1, length, file);
-  // A full disk shows only when the buffered entry is flushed.
-  const bool closed = std::fclose(file) == 0;
-  if (written < length || !closed) {
-    agi.verbose("logger: failure on write in %s, %s", path, entry);
-  }
+  LogFileTools::append(&agi, path, entry.c_str());
 }
 
 namespace {

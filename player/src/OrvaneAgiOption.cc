@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "PlayerTools.h"
+#include "agi/StringTools.h"
 #include "agi/XmlTools.h"
 #include "player/OptionAction.h"
 #include "player/OrvaneAgiPlayerMapperImpl.h"
@@ -77,12 +78,12 @@ bool OrvaneAgiOption::execute(OrvaneAgiPlayerMapperImpl* mapper) {
 }
 
 const char* OrvaneAgiOption::getEqual() const { return equal_; }
-void OrvaneAgiOption::setEqual(const char* equal) { PlayerTools::replace(equal_, equal); }
+void OrvaneAgiOption::setEqual(const char* equal) { StringTools::assign(equal_, equal); }
 const char* OrvaneAgiOption::getLessThan() const { return lessThan_; }
-void OrvaneAgiOption::setLessThan(const char* lessThan) { PlayerTools::replace(lessThan_, lessThan); }
+void OrvaneAgiOption::setLessThan(const char* lessThan) { StringTools::assign(lessThan_, lessThan); }
 const char* OrvaneAgiOption::getGreaterThan() const { return greaterThan_; }
 void OrvaneAgiOption::setGreaterThan(const char* greaterThan) {
-  PlayerTools::replace(greaterThan_, greaterThan);
+  StringTools::assign(greaterThan_, greaterThan);
 }
 int OrvaneAgiOption::getAction() const { return action_; }
 void OrvaneAgiOption::setAction(int action) { action_ = action; }
@@ -106,10 +107,10 @@ void OrvaneAgiOption::setAction(const char* action) {
 }
 
 const char* OrvaneAgiOption::getContent() const { return content_; }
-void OrvaneAgiOption::setContent(const char* content) { PlayerTools::replace(content_, content); }
+void OrvaneAgiOption::setContent(const char* content) { StringTools::assign(content_, content); }
 const char* OrvaneAgiOption::getContext() const { return context_; }
-void OrvaneAgiOption::setContext(const char* context) { PlayerTools::replace(context_, context); }
+void OrvaneAgiOption::setContext(const char* context) { StringTools::assign(context_, context); }
 const char* OrvaneAgiOption::getExtension() const { return extension_; }
-void OrvaneAgiOption::setExtension(const char* extension) { PlayerTools::replace(extension_, extension); }
+void OrvaneAgiOption::setExtension(const char* extension) { StringTools::assign(extension_, extension); }
 const char* OrvaneAgiOption::getPriority() const { return priority_; }
-void OrvaneAgiOption::setPriority(const char* priority) { PlayerTools::replace(priority_, priority); }
+void OrvaneAgiOption::setPriority(const char* priority) { StringTools::assign(priority_, priority); }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "PlayerTools.h"
+#include "agi/StringTools.h"
 #include "agi/XmlTools.h"
 
 OrvaneAgiOptions::OrvaneAgiOptions() = default;
@@ -58,6 +59,6 @@ void OrvaneAgiOptions::addOption(OrvaneAgiOption* option) {
 }
 
 const char* OrvaneAgiOptions::getVariable() const { return variable_; }
-void OrvaneAgiOptions::setVariable(const char* variable) { PlayerTools::replace(variable_, variable); }
+void OrvaneAgiOptions::setVariable(const char* variable) { StringTools::assign(variable_, variable); }
 const char* OrvaneAgiOptions::getField() const { return field_; }
-void OrvaneAgiOptions::setField(const char* field) { PlayerTools::replace(field_, field); }
+void OrvaneAgiOptions::setField(const char* field) { StringTools::assign(field_, field); }

@@ -12,6 +12,8 @@
 #include "MutexGuard.h"
 #include "PlayerTools.h"
 #include "ReferenceResolver.h"
+#include "agi/StringTools.h"
+#include "agi/LogFileTools.h"
 #include "agi/OrvaneAgiException.h"
 #include "data/OrvaneAgiDataSource.h"
 #include "data/OrvaneAgiDataSourceResult.h"
@@ -212,7 +214,7 @@ int OrvaneAgiPlayer::getNexCurrentStepIndex(int& index) {
   return index;
 }
 
-void OrvaneAgiPlayer::setCurrentRedirect(const char* id) { PlayerTools::replace(currentRedirect_, id); }
+void OrvaneAgiPlayer::setCurrentRedirect(const char* id) { StringTools::assign(currentRedirect_, id); }
 
 const char* OrvaneAgiPlayer::getCurrentRedirect() const { return currentRedirect_; }
 
@@ -329,20 +331,7 @@ bool OrvaneAgiPlayer::logger(const char* output, const char* content) {
     verbose("logger: content or output is null");
     return false;
   }
-  FILE* file = std::fopen(output, "a");
-  if (file == nullptr) {
-    const int error = errno;
-    verbose("logger: failure on open to write %s, %s", output, std::strerror(error));
-    return false;
-  }
-  const size_t length = std::strlen(content);
-  const size_t written = std::fwrite(content, 1, length, file);
-  const bool closed = std::fclose(file) == 0;
-  if (written < length || !closed) {
-    verbose("logger: failure on write in %s, %s", output, content);
-    return false;
-  }
-  return true;
+  return LogFileTools::append(agi_, output, content);
 }
 
 bool OrvaneAgiPlayer::setLanguage(const char* language) {
@@ -405,15 +394,11 @@ bool OrvaneAgiPlayer::getDtmf(std::string& out, int maximum, int timeout, char t
 
 void OrvaneAgiPlayer::verbose(const char* format, ...) {
   if (format == nullptr || agi_ == nullptr) return;
-  char buffer[4096] = {0};
   va_list args;
   va_start(args, format);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  std::vsnprintf(buffer, sizeof(buffer), format, args);
-#pragma GCC diagnostic pop
+  const std::string text = StringTools::vformat(format, args);
   va_end(args);
-  agi_->verbose("%s", buffer);
+  agi_->verbose("%s", text.c_str());
 }
 
 void OrvaneAgiPlayer::notice(const char* text) {

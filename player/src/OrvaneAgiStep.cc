@@ -77,7 +77,7 @@ OrvaneAgiStep::~OrvaneAgiStep() {
   char** texts[] = {&typeString_, &variable_, &content_, &name_,     &audio_,  &field_,
                     &to_,         &verbose_,  &dataSource_, &extension_, &context_, &priority_,
                     &channel_,    &output_,   &collection_, &key_};
-  for (char** text : texts) PlayerTools::replace(*text, nullptr);
+  for (char** text : texts) StringTools::assign(*text, nullptr);
   delete options_;
   delete rest_;
 }
@@ -564,23 +564,23 @@ void OrvaneAgiStep::setSpeakFormat(const char* format) {
 }
 
 const char* OrvaneAgiStep::getTypeString() const { return typeString_; }
-void OrvaneAgiStep::setTypeString(const char* typeString) { PlayerTools::replace(typeString_, typeString); }
+void OrvaneAgiStep::setTypeString(const char* typeString) { StringTools::assign(typeString_, typeString); }
 const char* OrvaneAgiStep::getVariable() const { return variable_; }
-void OrvaneAgiStep::setVariable(const char* variable) { PlayerTools::replace(variable_, variable); }
+void OrvaneAgiStep::setVariable(const char* variable) { StringTools::assign(variable_, variable); }
 const char* OrvaneAgiStep::getContent() const { return content_; }
-void OrvaneAgiStep::setContent(const char* content) { PlayerTools::replace(content_, content); }
+void OrvaneAgiStep::setContent(const char* content) { StringTools::assign(content_, content); }
 const char* OrvaneAgiStep::getName() const { return name_; }
-void OrvaneAgiStep::setName(const char* name) { PlayerTools::replace(name_, name); }
+void OrvaneAgiStep::setName(const char* name) { StringTools::assign(name_, name); }
 const char* OrvaneAgiStep::getAudio() const { return audio_; }
-void OrvaneAgiStep::setAudio(const char* audio) { PlayerTools::replace(audio_, audio); }
+void OrvaneAgiStep::setAudio(const char* audio) { StringTools::assign(audio_, audio); }
 const char* OrvaneAgiStep::getField() const { return field_; }
-void OrvaneAgiStep::setField(const char* field) { PlayerTools::replace(field_, field); }
+void OrvaneAgiStep::setField(const char* field) { StringTools::assign(field_, field); }
 const char* OrvaneAgiStep::getTo() const { return to_; }
-void OrvaneAgiStep::setTo(const char* to) { PlayerTools::replace(to_, to); }
+void OrvaneAgiStep::setTo(const char* to) { StringTools::assign(to_, to); }
 const char* OrvaneAgiStep::getVerbose() const { return verbose_; }
-void OrvaneAgiStep::setVerbose(const char* verbose) { PlayerTools::replace(verbose_, verbose); }
+void OrvaneAgiStep::setVerbose(const char* verbose) { StringTools::assign(verbose_, verbose); }
 const char* OrvaneAgiStep::getDataSource() const { return dataSource_; }
-void OrvaneAgiStep::setDataSource(const char* dataSource) { PlayerTools::replace(dataSource_, dataSource); }
+void OrvaneAgiStep::setDataSource(const char* dataSource) { StringTools::assign(dataSource_, dataSource); }
 int OrvaneAgiStep::getTimeout() const { return timeout_; }
 void OrvaneAgiStep::setTimeout(int timeout) { timeout_ = timeout; }
 void OrvaneAgiStep::setTimeout(const char* timeout) { timeout_ = PlayerTools::decimal(timeout); }
@@ -590,19 +590,19 @@ void OrvaneAgiStep::setAttempts(const char* attempts) {
   attempts_ = attempts != nullptr ? PlayerTools::decimal(attempts) : 1;
 }
 const char* OrvaneAgiStep::getExtension() const { return extension_; }
-void OrvaneAgiStep::setExtension(const char* extension) { PlayerTools::replace(extension_, extension); }
+void OrvaneAgiStep::setExtension(const char* extension) { StringTools::assign(extension_, extension); }
 const char* OrvaneAgiStep::getContext() const { return context_; }
-void OrvaneAgiStep::setContext(const char* context) { PlayerTools::replace(context_, context); }
+void OrvaneAgiStep::setContext(const char* context) { StringTools::assign(context_, context); }
 const char* OrvaneAgiStep::getPriority() const { return priority_; }
-void OrvaneAgiStep::setPriority(const char* priority) { PlayerTools::replace(priority_, priority); }
+void OrvaneAgiStep::setPriority(const char* priority) { StringTools::assign(priority_, priority); }
 const char* OrvaneAgiStep::getChannel() const { return channel_; }
-void OrvaneAgiStep::setChannel(const char* channel) { PlayerTools::replace(channel_, channel); }
+void OrvaneAgiStep::setChannel(const char* channel) { StringTools::assign(channel_, channel); }
 const char* OrvaneAgiStep::getOutput() const { return output_; }
-void OrvaneAgiStep::setOutput(const char* output) { PlayerTools::replace(output_, output); }
+void OrvaneAgiStep::setOutput(const char* output) { StringTools::assign(output_, output); }
 const char* OrvaneAgiStep::getCollection() const { return collection_; }
-void OrvaneAgiStep::setCollection(const char* collection) { PlayerTools::replace(collection_, collection); }
+void OrvaneAgiStep::setCollection(const char* collection) { StringTools::assign(collection_, collection); }
 const char* OrvaneAgiStep::getKey() const { return key_; }
-void OrvaneAgiStep::setKey(const char* key) { PlayerTools::replace(key_, key); }
+void OrvaneAgiStep::setKey(const char* key) { StringTools::assign(key_, key); }
 int OrvaneAgiStep::getPosition() const { return position_; }
 void OrvaneAgiStep::setPosition(int position) { position_ = position; }
 void OrvaneAgiStep::setPosition(const char* position) {

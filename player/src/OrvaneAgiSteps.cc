@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "PlayerTools.h"
+#include "agi/StringTools.h"
 #include "agi/XmlTools.h"
 
 OrvaneAgiSteps::OrvaneAgiSteps() { setLessThan("1"); }
@@ -64,24 +65,24 @@ bool OrvaneAgiSteps::loadFromXML(xmlNodePtr node) {
 }
 
 const char* OrvaneAgiSteps::getId() const { return id_; }
-void OrvaneAgiSteps::setId(const char* id) { PlayerTools::replace(id_, id); }
+void OrvaneAgiSteps::setId(const char* id) { StringTools::assign(id_, id); }
 const char* OrvaneAgiSteps::getVariable() const { return variable_; }
-void OrvaneAgiSteps::setVariable(const char* variable) { PlayerTools::replace(variable_, variable); }
+void OrvaneAgiSteps::setVariable(const char* variable) { StringTools::assign(variable_, variable); }
 const char* OrvaneAgiSteps::getFailure() const { return failure_; }
-void OrvaneAgiSteps::setFailure(const char* failure) { PlayerTools::replace(failure_, failure); }
+void OrvaneAgiSteps::setFailure(const char* failure) { StringTools::assign(failure_, failure); }
 const char* OrvaneAgiSteps::getLoop() const { return loop_; }
-void OrvaneAgiSteps::setLoop(const char* loop) { PlayerTools::replace(loop_, loop); }
+void OrvaneAgiSteps::setLoop(const char* loop) { StringTools::assign(loop_, loop); }
 const char* OrvaneAgiSteps::getLoopVariable() const { return loopVariable_; }
 void OrvaneAgiSteps::setLoopVariable(const char* loopVariable) {
-  PlayerTools::replace(loopVariable_, loopVariable);
+  StringTools::assign(loopVariable_, loopVariable);
 }
 const char* OrvaneAgiSteps::getDataSource() const { return dataSource_; }
-void OrvaneAgiSteps::setDataSource(const char* dataSource) { PlayerTools::replace(dataSource_, dataSource); }
+void OrvaneAgiSteps::setDataSource(const char* dataSource) { StringTools::assign(dataSource_, dataSource); }
 int OrvaneAgiSteps::getContent() const { return content_; }
 void OrvaneAgiSteps::setContent(int content) { content_ = content; }
 void OrvaneAgiSteps::setContent(const char* content) { content_ = PlayerTools::decimal(content); }
 const char* OrvaneAgiSteps::getLessThan() const { return lessThan_; }
-void OrvaneAgiSteps::setLessThan(const char* lessThan) { PlayerTools::replace(lessThan_, lessThan); }
+void OrvaneAgiSteps::setLessThan(const char* lessThan) { StringTools::assign(lessThan_, lessThan); }
 const std::vector<OrvaneAgiStep*>& OrvaneAgiSteps::getSteps() const { return steps_; }
 
 void OrvaneAgiSteps::setSteps(const std::vector<OrvaneAgiStep*>& steps) {

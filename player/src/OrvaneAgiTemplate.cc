@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "PlayerTools.h"
+#include "agi/StringTools.h"
 #include "agi/OrvaneAgiException.h"
 #include "agi/XmlTools.h"
 #include "data/OrvaneAgiDataSource.h"
@@ -107,23 +108,23 @@ bool OrvaneAgiTemplate::loadSteps(xmlNodePtr node) {
 }
 
 const char* OrvaneAgiTemplate::getFilename() const { return filename_; }
-void OrvaneAgiTemplate::setFilename(const char* filename) { PlayerTools::replace(filename_, filename); }
+void OrvaneAgiTemplate::setFilename(const char* filename) { StringTools::assign(filename_, filename); }
 const char* OrvaneAgiTemplate::getSoundDir() const { return soundDir_; }
 
 void OrvaneAgiTemplate::setSoundDir(const char* soundDir) {
   if (soundDir == nullptr) {
-    PlayerTools::replace(soundDir_, nullptr);
+    StringTools::assign(soundDir_, nullptr);
     return;
   }
   std::string directory = soundDir;
   if (!directory.empty() && (directory.back() == '/' || directory.back() == '\\')) directory.pop_back();
-  PlayerTools::replace(soundDir_, directory.c_str());
+  StringTools::assign(soundDir_, directory.c_str());
 }
 
 const char* OrvaneAgiTemplate::getLanguage() const { return language_; }
-void OrvaneAgiTemplate::setLanguage(const char* language) { PlayerTools::replace(language_, language); }
+void OrvaneAgiTemplate::setLanguage(const char* language) { StringTools::assign(language_, language); }
 const char* OrvaneAgiTemplate::getContext() const { return context_; }
-void OrvaneAgiTemplate::setContext(const char* context) { PlayerTools::replace(context_, context); }
+void OrvaneAgiTemplate::setContext(const char* context) { StringTools::assign(context_, context); }
 
 OrvaneAgiTemplate::DataSources& OrvaneAgiTemplate::getDataSources() { return dataSources_; }
 

@@ -5,12 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-void PlayerTools::replace(char*& field, const char* text) {
-  char* copy = text != nullptr ? strdup(text) : nullptr;
-  std::free(field);
-  field = copy;
-}
-
 int PlayerTools::decimal(const char* text) {
   if (text == nullptr) return 0;
   const char* p = text;

@@ -8,8 +8,6 @@
 // Small helpers shared by the template classes and the player.
 class PlayerTools {
  public:
-  // Replaces an owned C text by a malloc'ed copy of `text` (NULL clears).
-  static void replace(char*& field, const char* text);
   // Decimal value of a text: leading white space, an optional sign, digits;
   // anything else ends the number and no digits give 0. Values beyond the
   // range of int saturate at its limits.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "XmlDocument.h"
 #include "agi/XmlTools.h"
 #include "data/DataSourceDriver.h"
 #include "data/DataSourceType.h"
@@ -11,16 +12,6 @@
 #include "data/OrvaneAgiDataSourceResult.h"
 
 namespace {
-
-struct XmlDocument {
-  xmlDocPtr document;
-  explicit XmlDocument(const std::string& text) {
-    XmlTools::initParser();
-    document = xmlReadMemory(text.data(), static_cast<int>(text.size()), "test.xml", nullptr, 0);
-  }
-  ~XmlDocument() { xmlFreeDoc(document); }
-  xmlNodePtr root() const { return xmlDocGetRootElement(document); }
-};
 
 OrvaneAgiDataSourceResult* jsonResult(const char* text) {
   OrvaneAgiDataSourceResult* result = new OrvaneAgiDataSourceResult();

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "XmlDocument.h"
+#include "ClosedPort.h"
 #include "HttpStandIn.h"
 #include "agi/XmlTools.h"
 #include "data/OrvaneAgiDataSource.h"
@@ -18,29 +20,6 @@ namespace {
 
 typedef std::unique_ptr<OrvaneAgiDataSourceResult> Result;
 typedef OrvaneAgiRESTFul::Pairs Pairs;
-
-// A loopback port nobody listens on.
-int closedPort() {
-  int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  socklen_t length = sizeof(address);
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(probe);
-  return ntohs(address.sin_port);
-}
-
-struct XmlDocument {
-  xmlDocPtr document;
-  explicit XmlDocument(const std::string& text) {
-    XmlTools::initParser();
-    document = xmlReadMemory(text.data(), static_cast<int>(text.size()), "test.xml", nullptr, 0);
-  }
-  ~XmlDocument() { xmlFreeDoc(document); }
-  xmlNodePtr root() const { return xmlDocGetRootElement(document); }
-};
 
 struct MethodCase {
   const char* name;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ClosedPort.h"
 #include "DbServers.h"
 #include "agi/DebuggerTools.h"
 #include "agi/DebuggerToolsImpl.h"
@@ -27,18 +28,6 @@ class NoticeRecorder : public DebuggerToolsImpl {
   void notice(const char* text) override { notices.emplace_back(text); }
   std::vector<std::string> notices;
 };
-
-int closedPort() {
-  int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  socklen_t length = sizeof(address);
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(probe);
-  return ntohs(address.sin_port);
-}
 
 void configure(OrvaneAgiDataSource& source, const char* alias, int driver,
                const DbServerSettings& settings) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ClosedPort.h"
 #include "HttpStandIn.h"
 #include "PlayerTestSupport.h"
 
@@ -19,19 +20,6 @@ const char* const CLIENT =
 std::string restSource(const std::string& base) {
   return "<data-sources><data-source alias=\"api\" type=\"rest\" hostname=\"" + base + "\"/>"
          "<data-source alias=\"db\" type=\"database\" driver=\"pgsql\" hostname=\"127.0.0.1\"/></data-sources>";
-}
-
-// A loopback port nobody listens on.
-int closedPort() {
-  int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  socklen_t length = sizeof(address);
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(probe);
-  return ntohs(address.sin_port);
 }
 
 TEST(RestSteps, RequestIsBuiltFromTheStepAndItsReplyIsRead) {

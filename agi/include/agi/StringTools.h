@@ -1,6 +1,7 @@
 #ifndef ORVANE_AGI_STRINGTOOLS_H
 #define ORVANE_AGI_STRINGTOOLS_H
 
+#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@ class StringTools {
   static void findAndReplaceAll(std::string& text, const std::string& search,
                                 const std::string& replacement);
   static bool findRegex(const char* text, const char* pattern, std::vector<std::string>& out);
+
+  // Heap-owned C text members: keeps a malloc'ed copy of `text` (NULL
+  // clears) and frees the text it replaces.
+  static void assign(char*& member, const char* text);
+  // printf-style formatting into a 4096-byte buffer: longer texts are cut at
+  // 4095 characters.
+  static std::string vformat(const char* format, va_list args);
 };
 
 #endif
