@@ -32,20 +32,12 @@ bool OrvaneRobot::load(const char* name) {
   xmlDocPtr document = nullptr;
   bool loaded = false;
   try {
-    if (name == nullptr) throw OrvaneAgiException(409, "Filename is null");
-    const std::string path = XmlTools::lookupPath(name);
-    XmlTools::initParser();
-    // The load fails silently: libxml2 keeps its parser messages to itself.
-    document = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (document == nullptr) throw OrvaneAgiException(409, "Failure on read %s", path.c_str());
-    xmlNodePtr root = xmlDocGetRootElement(document);
-    if (root == nullptr) throw OrvaneAgiException(409, "Failure on load xml root from %s", path.c_str());
-    if (std::strcmp(reinterpret_cast<const char*>(root->name), "orvane-agi") != 0) {
-      throw OrvaneAgiException(409, "Expected root node orvane-agi, but found <%s>\r\n",
-                               reinterpret_cast<const char*>(root->name));
-    }
+    std::string path;
+    document = XmlTools::readAgiFile(name, path);
     setFilename(path.c_str());
-    if (!loadFromXML(root)) throw OrvaneAgiException(409, "Failure on load Orvane Agi Template");
+    if (!loadFromXML(xmlDocGetRootElement(document))) {
+      throw OrvaneAgiException(409, "Failure on load Orvane Agi Template");
+    }
     loaded = true;
   } catch (const OrvaneAgiException&) {
     loaded = false;

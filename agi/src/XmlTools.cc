@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "agi/OrvaneAgiException.h"
+
 xmlNodePtr XmlTools::getElementNode(xmlNodePtr node) {
   while (node != nullptr && node->type != XML_ELEMENT_NODE) node = node->next;
   return node;
@@ -52,4 +54,24 @@ void XmlTools::initParser() {
     initialised = true;
     std::atexit(cleanupParser);
   }
+}
+
+xmlDocPtr XmlTools::readAgiFile(const char* name, std::string& path) {
+  if (name == nullptr) throw OrvaneAgiException(409, "Filename is null");
+  path = lookupPath(name);
+  initParser();
+  xmlDocPtr document = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (document == nullptr) throw OrvaneAgiException(409, "Failure on read %s", path.c_str());
+  xmlNodePtr root = xmlDocGetRootElement(document);
+  if (root == nullptr) {
+    xmlFreeDoc(document);
+    throw OrvaneAgiException(409, "Failure on load xml root from %s", path.c_str());
+  }
+  if (std::strcmp(reinterpret_cast<const char*>(root->name), "orvane-agi") != 0) {
+    OrvaneAgiException failure(409, "Expected root node orvane-agi, but found <%s>\r\n",
+                               reinterpret_cast<const char*>(root->name));
+    xmlFreeDoc(document);
+    throw failure;
+  }
+  return document;
 }

@@ -2,7 +2,6 @@
 
 #include <libxml/parser.h>
 
-#include <cstring>
 #include <exception>
 #include <string>
 
@@ -26,20 +25,10 @@ OrvaneAgiTemplate* TemplateLoader::fromXml(const char* name) {
   xmlDocPtr document = nullptr;
   OrvaneAgiTemplate* agiTemplate = nullptr;
   try {
-    if (name == nullptr) throw OrvaneAgiException(409, "Filename is null");
-    const std::string path = XmlTools::lookupPath(name);
-    // libxml2's global state is set up once and cleaned up at process end.
-    XmlTools::initParser();
-    document = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (document == nullptr) throw OrvaneAgiException(409, "Failure on read %s", path.c_str());
-    xmlNodePtr root = xmlDocGetRootElement(document);
-    if (root == nullptr) throw OrvaneAgiException(409, "Failure on load xml root from %s", path.c_str());
-    if (std::strcmp(reinterpret_cast<const char*>(root->name), "orvane-agi") != 0) {
-      throw OrvaneAgiException(409, "Expected root node orvane-agi, but found <%s>\r\n",
-                               reinterpret_cast<const char*>(root->name));
-    }
+    std::string path;
+    document = XmlTools::readAgiFile(name, path);
     agiTemplate = new OrvaneAgiTemplate();
-    if (!agiTemplate->loadFromXML(root)) {
+    if (!agiTemplate->loadFromXML(xmlDocGetRootElement(document))) {
       throw OrvaneAgiException(409, "Failure on load Orvane Agi Template");
     }
     agiTemplate->setFilename(path.c_str());

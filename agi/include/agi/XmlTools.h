@@ -18,6 +18,12 @@ class XmlTools {
   static std::string lookupPath(const char* name);
   // Initialises libxml2 once per process; its global clean-up runs at exit.
   static void initParser();
+  // Finds a robot or template file by name (lookupPath), parses it without
+  // any parser message and checks that its root element is "orvane-agi".
+  // Returns the document, which the caller frees with xmlFreeDoc, and sets
+  // `path`; a failure throws OrvaneAgiException (409) and leaves nothing
+  // to free.
+  static xmlDocPtr readAgiFile(const char* name, std::string& path);
 };
 
 #endif
