@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "agi/StringTools.h"
@@ -226,7 +227,13 @@ bool OrvaneAgiDataSource::extractResultRESTFul(const char* reference, int index,
   if (text == nullptr) return false;
   Json::Reader reader;
   Json::Value parsed;
-  if (!reader.parse(text, parsed, true) || !parsed.isArray() || index < 0) return false;
+  // The reader throws on nesting deeper than it takes: a parse failure too.
+  try {
+    if (!reader.parse(text, parsed, true)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (!parsed.isArray() || index < 0) return false;
   Json::FastWriter writer;
   if (static_cast<Json::ArrayIndex>(index) >= parsed.size()) {
     out = writer.write(Json::Value());

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 
 #include "agi/StringTools.h"
 
@@ -144,7 +145,12 @@ bool OrvaneAgiDataSourceResult::changeTypeToJson() {
   if (text_ == nullptr) return false;
   Json::Reader reader;
   Json::Value parsed;
-  if (!reader.parse(text_, parsed, false)) return false;
+  // The reader throws on nesting deeper than it takes: a parse failure too.
+  try {
+    if (!reader.parse(text_, parsed, false)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
   value_ = parsed;
   type_ = ResultJson;
   return true;

@@ -145,6 +145,12 @@ TEST_F(CollectionTest, ExtractResultGivesOneElementAsCompactJson) {
   EXPECT_EQ(out, "5\n");
 
   out = "kept";
+  // A string holding JSON nested deeper than the reader takes.
+  OrvaneAgiDataSourceResult* deep = new OrvaneAgiDataSourceResult();
+  deep->setText(("{\"deep\":\"" + std::string(5000, '[') + "\"}").c_str());
+  ASSERT_TRUE(deep->changeTypeToJson());
+  source.setResult("deep", deep);
+  EXPECT_FALSE(source.extractResultRESTFul("_${deep.deep}", 0, out));
   EXPECT_FALSE(source.extractResultRESTFul("_${r.items}", -1, out));
   EXPECT_FALSE(source.extractResultRESTFul("_${r.name}", 0, out));  // "n" is not JSON
   EXPECT_FALSE(source.extractResultRESTFul("_${r.nested}", 0, out));  // not an array

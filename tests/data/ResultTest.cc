@@ -154,6 +154,11 @@ TEST(ResultTest, ChangeTypeToJsonKeepsTheTabularResultOnFailure) {
   EXPECT_STREQ(result.getResultField("a"), "kept");
   EXPECT_EQ(result.count(""), -1);
 
+  // Nesting deeper than the JSON reader takes is a parse failure too.
+  result.setText((std::string(5000, '[') + std::string(5000, ']')).c_str());
+  EXPECT_FALSE(result.changeTypeToJson());
+  EXPECT_EQ(result.getType(), ResultTabular);
+
   result.setText("{\"a\":\"json\"}");
   EXPECT_TRUE(result.changeTypeToJson());
   EXPECT_EQ(result.getType(), ResultJson);
