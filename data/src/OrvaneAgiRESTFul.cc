@@ -338,7 +338,7 @@ bool OrvaneAgiRESTFul::loadPairsFromXml(xmlNodePtr node, const char* childName, 
       bool isValue = xmlStrcmp(attribute->name, BAD_CAST "value") == 0;
       if (!isField && !isValue) return false;
       xmlChar* text = xmlNodeListGetString(child->doc, attribute->children, 1);
-      if (text != nullptr && text[0] != '\0') {
+      if (text != nullptr) {
         (isField ? field : value) = reinterpret_cast<const char*>(text);
         (isField ? hasField : hasValue) = true;
       }

@@ -289,10 +289,10 @@ TEST(RestTest, HeaderAndParameterElements) {
       "<step><headers><header field='Accept' value='application/json'/><!-- c -->"
       "<HEADER field='Accept' value='text/plain'/>text<header value='a&amp;b' field='X'/>"
       "</headers>"
-      "<parameters><Parameter field='page' value='1'/></parameters>"
+      "<parameters><Parameter field='page' value='1'/><parameter field='q' value=''/></parameters>"
       "<bad1><header field='a' value='1'/><header field='b' value='2' name='n'/></bad1>"
       "<bad2><parameter field='c' value='3'/><header field='d' value='4'/></bad2>"
-      "<bad3><header field='e'/></bad3><bad4><header field='' value='x'/></bad4>"
+      "<bad3><header field='e'/></bad3><bad4><header value='x'/></bad4>"
       "<empty/></step>");
   xmlNodePtr headers = XmlTools::getElementNode(xml.root()->children);
   xmlNodePtr parameters = XmlTools::getElementNode(headers->next);
@@ -306,7 +306,8 @@ TEST(RestTest, HeaderAndParameterElements) {
   EXPECT_TRUE(request.loadHeadersFromXml(headers));
   EXPECT_EQ(request.getHeaders(), (Pairs{{"Accept", "application/json"}, {"X", "a&b"}}));
   EXPECT_TRUE(request.loadParametersFromXml(parameters));
-  EXPECT_EQ(request.getParameters(), (Pairs{{"page", "1"}}));
+  // An empty value is a text: only a missing attribute fails.
+  EXPECT_EQ(request.getParameters(), (Pairs{{"page", "1"}, {"q", ""}}));
   EXPECT_FALSE(request.loadParametersFromXml(headers));  // "header" children
 
   OrvaneAgiRESTFul partial;
