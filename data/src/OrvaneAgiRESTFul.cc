@@ -275,6 +275,7 @@ OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url
   Origin origin;
   bool knownOrigin = originOf(*curl, hop.url.c_str(), origin);
   std::string received;
+  bool withText = true;
   long status = 0;
   for (int redirects = 0;; ++redirects) {
     curl->easy_reset(handle.get());
@@ -287,7 +288,7 @@ OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url
     }
     curl->easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
     if (code == CURLE_HTTP_RETURNED_ERROR) {
-      received.clear();
+      withText = false;
       break;
     }
     char* location = nullptr;
@@ -311,7 +312,7 @@ OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url
 
   OrvaneAgiDataSourceResult* result = new OrvaneAgiDataSourceResult();
   result->setCode(static_cast<int>(status));
-  result->setText(received.c_str());
+  if (withText) result->setText(received.c_str());
   return result;
 }
 
