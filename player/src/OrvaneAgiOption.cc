@@ -45,6 +45,7 @@ bool OrvaneAgiOption::loadFromXML(xmlNodePtr node) {
       return false;
     }
   }
+  if (XmlTools::getElementNode(node->children) != nullptr) return false;  // text only
   char* content = XmlTools::getElementContent(node);
   setContent(content);
   std::free(content);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 
 #include "MutexGuard.h"
 #include "PlayerTools.h"
@@ -176,10 +177,10 @@ bool OrvaneAgiPlayer::loadLoopElement(OrvaneAgiSteps* steps, int index) {
     if (!source->extractResultRESTFul(steps->getLoop(), index, element)) {
       throw OrvaneAgiException(404, "Failure on extract loop data");
     }
-    OrvaneAgiDataSourceResult* result = new OrvaneAgiDataSourceResult();
+    std::unique_ptr<OrvaneAgiDataSourceResult> result(new OrvaneAgiDataSourceResult());
     result->setText(element.c_str());
     result->changeTypeToJson();
-    source->setResult(steps->getLoopVariable(), result);
+    if (source->setResult(steps->getLoopVariable(), result.get())) result.release();
   } catch (const std::exception& exception) {
     // OrvaneAgiException and whatever a result raises on a value of an
     // unexpected shape.
@@ -268,11 +269,9 @@ const char* OrvaneAgiPlayer::getVariableValue(const char* name) {
   if (agi_ == nullptr) return nullptr;
   const char* environment = agi_->getAsteriskVariable(name);
   if (environment != nullptr) return environment;
-  char* channel = agi_->getVariable(name);
+  std::unique_ptr<char, decltype(&std::free)> channel(agi_->getVariable(name), &std::free);
   if (channel == nullptr) return nullptr;
-  std::map<std::string, std::string>::iterator stored = variables_.emplace(name, channel).first;
-  std::free(channel);
-  return stored->second.c_str();
+  return variables_.emplace(name, channel.get()).first->second.c_str();
 }
 
 const char* OrvaneAgiPlayer::getVariableValue(const char* group, const char* field) {

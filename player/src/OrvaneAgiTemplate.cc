@@ -60,7 +60,7 @@ bool OrvaneAgiTemplate::loadSingleValue(xmlNodePtr node, const char* attributeNa
     if (!PlayerTools::nameIs(attribute, attributeName)) return false;
     (this->*setter)(PlayerTools::attributeValue(node, attribute).c_str());
   }
-  return true;
+  return XmlTools::getElementNode(node->children) == nullptr;  // holds no element
 }
 
 bool OrvaneAgiTemplate::loadSoundDirFromXml(xmlNodePtr node) {
@@ -76,6 +76,7 @@ bool OrvaneAgiTemplate::loadContextFromXml(xmlNodePtr node) {
 }
 
 bool OrvaneAgiTemplate::loadDataSources(xmlNodePtr node) {
+  if (node->properties != nullptr) return false;  // the element takes no attribute
   for (xmlNodePtr child = XmlTools::getElementNode(node->children); child != nullptr;
        child = XmlTools::getElementNode(child->next)) {
     if (!PlayerTools::nameIs(child, "data-source")) return false;

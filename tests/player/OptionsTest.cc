@@ -190,6 +190,22 @@ TEST_F(Options, ActionsThatFailOrDoNothing) {
   EXPECT_TRUE(contains(none.texts, "after menu"));
 }
 
+TEST_F(Options, ActionCodeOutsideTheTableTransfers) {
+  const std::string name = dir_.write("codes.xml", menu("choice", "<option eq=\"1\">SIP/7</option>", "1"));
+  for (int code : {0, 7, -1}) {
+    std::unique_ptr<OrvaneAgiTemplate> loaded(TemplateLoader::getInstance()->fromXml(name.c_str()));
+    ASSERT_NE(loaded, nullptr);
+    loaded->getSteps("main")->getSteps()[1]->getOptions()->getOptions()[0]->setAction(code);
+    std::istringstream in("agi_version: 18.2.0\n\n");
+    std::ostringstream out;
+    OrvaneAgi agi(in, out);
+    OrvaneAgiPlayer player;
+    EXPECT_TRUE(player.execute(&agi, loaded.get()));
+    EXPECT_NE(out.str().find("EXEC Transfer SIP/7\n"), std::string::npos) << code;
+    EXPECT_EQ(out.str().find("Failure on execute step"), std::string::npos) << code;
+  }
+}
+
 TEST_F(Options, JumpPlaybackAndBackgroundActions) {
   Played jump = play(menu("choice",
                           "<option eq=\"1\" action=\"jump\" context=\"ivr-sales\" extension=\"100\">text</option>", "1"));

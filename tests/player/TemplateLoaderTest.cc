@@ -35,6 +35,7 @@ const Malformed MALFORMED[] = {
     {"language with another attribute", "<orvane-agi><language lang=\"pt_BR\"/></orvane-agi>"},
     {"sound-dir with another attribute", "<orvane-agi><sound-dir dir=\"/x\"/></orvane-agi>"},
     {"context with value instead of default", "<orvane-agi><context value=\"c\"/></orvane-agi>"},
+    {"language holding an element", "<orvane-agi><language value=\"en\"><value/></language></orvane-agi>"},
     {"block without id", "<orvane-agi><steps value=\"0\"/></orvane-agi>"},
     {"block attribute in other case", "<orvane-agi><steps id=\"main\" lessthan=\"2\"/></orvane-agi>"},
     {"block attribute spelled loop_variable", "<orvane-agi><steps id=\"main\" loop_variable=\"w\"/></orvane-agi>"},
@@ -60,6 +61,9 @@ const Malformed MALFORMED[] = {
     {"menu attribute unknown",
      "<orvane-agi><steps id=\"main\"><step type=\"options\"><options var=\"v\"><option/></options>"
      "</step></steps></orvane-agi>"},
+    {"option holding an element",
+     "<orvane-agi><steps id=\"main\"><step type=\"options\"><options variable=\"v\"><option eq=\"1\">a<b/></option>"
+     "</options></step></steps></orvane-agi>"},
     {"option attribute unknown",
      "<orvane-agi><steps id=\"main\"><step type=\"options\"><options variable=\"v\"><option le=\"1\"/></options>"
      "</step></steps></orvane-agi>"},
@@ -69,6 +73,7 @@ const Malformed MALFORMED[] = {
     {"parameters holding a header",
      "<orvane-agi><steps id=\"main\"><step type=\"rest\"><parameters><header field=\"A\" value=\"b\"/>"
      "</parameters></step></steps></orvane-agi>"},
+    {"data-sources with an attribute", "<orvane-agi><data-sources alias=\"a\"/></orvane-agi>"},
     {"data-sources holding another element", "<orvane-agi><data-sources><source alias=\"a\"/></data-sources></orvane-agi>"},
     {"data source without alias", "<orvane-agi><data-sources><data-source type=\"rest\"/></data-sources></orvane-agi>"},
     {"data source attribute unknown",
