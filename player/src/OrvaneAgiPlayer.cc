@@ -96,18 +96,10 @@ bool OrvaneAgiPlayer::runBlock(OrvaneAgiSteps* steps, OrvaneAgiSteps*& next) {
       if (!step->execute(this)) verbose("Failure on execute step: [%s:%d](%s)", id, number + 1, typeString);
       if (agi_ != nullptr && agi_->isTerminated()) return true;
       if (currentRedirect_ != nullptr) {
-        const std::string target = currentRedirect_;
-        OrvaneAgiSteps* block = template_ != nullptr ? template_->getSteps(target.c_str()) : nullptr;
-        if (block == nullptr) {
-          verbose("Failure on execute step: [%s:%d](%s)", id, number + 1, typeString);
-          verbose("Failure on redirect to %s", target.c_str());
-          return false;
-        }
-        if (block == steps) {
-          verbose("Failure on execute step: [%s:%d](%s)", id, number + 1, typeString);
-          verbose("Failure on execute redirect: loop detected");
-        }
-        next = block;
+        char failureLine[4096];
+        std::snprintf(failureLine, sizeof(failureLine), "Failure on execute step: [%s:%d](%s)", id,
+                      number + 1, typeString);
+        handOver(steps, failureLine, currentRedirect_, next);
         return false;
       }
     }
@@ -121,19 +113,20 @@ bool OrvaneAgiPlayer::runBlock(OrvaneAgiSteps* steps, OrvaneAgiSteps*& next) {
 
   const char* failure = steps->getFailure();
   if (failure == nullptr) return true;
-  const std::string target = failure;
-  OrvaneAgiSteps* block = template_ != nullptr ? template_->getSteps(target.c_str()) : nullptr;
-  if (block == nullptr) {
-    verbose("Failure on execute step: [%s](failure)", id);
+  handOver(steps, std::string("Failure on execute step: [") + id + "](failure)", failure, next);
+  return false;
+}
+
+void OrvaneAgiPlayer::handOver(OrvaneAgiSteps* steps, const std::string& failureLine,
+                               const std::string& target, OrvaneAgiSteps*& next) {
+  next = template_ != nullptr ? template_->getSteps(target.c_str()) : nullptr;
+  if (next == nullptr) {
+    verbose("%s", failureLine.c_str());
     verbose("Failure on redirect to %s", target.c_str());
-    return false;
-  }
-  if (block == steps) {
-    verbose("Failure on execute step: [%s](failure)", id);
+  } else if (next == steps) {
+    verbose("%s", failureLine.c_str());
     verbose("Failure on execute redirect: loop detected");
   }
-  next = block;
-  return false;
 }
 
 bool OrvaneAgiPlayer::prepareLoop(OrvaneAgiSteps* steps) {

@@ -72,8 +72,11 @@ class OrvaneAgiPlayer final : public OrvaneAgiPlayerMapperImpl, public DebuggerT
   bool runBlock(OrvaneAgiSteps* steps, OrvaneAgiSteps*& next);
   bool prepareLoop(OrvaneAgiSteps* steps);
   bool loadLoopElement(OrvaneAgiSteps* steps, int index);
-  bool handOver(OrvaneAgiSteps* steps, const char* failureLine, const char* target,
-                OrvaneAgiSteps*& next, int position, const char* typeString);
+  // Looks up the block a running block hands over to (a redirect or its
+  // failure block) and sets `next` to it. A missing block, or the running
+  // block itself, is reported with `failureLine` first.
+  void handOver(OrvaneAgiSteps* steps, const std::string& failureLine, const std::string& target,
+                OrvaneAgiSteps*& next);
 
   pthread_mutex_t mutex_;
   std::map<std::string, std::string> variables_;

@@ -1,5 +1,7 @@
-// Must not build: outside text passed as the format of a printf-style
-// operation of the AGI object.
+// Must not build: outside text passed as the format of printf-style
+// operations of the AGI object.
 #include "agi/OrvaneAgiImpl.h"
 
 void logCallerText(OrvaneAgiImpl& agi, const char* callerText) { agi.verbose(callerText); }
+
+void logCallerValue(OrvaneAgiImpl& agi, const char* callerText) { agi.noop(callerText, 1); }
