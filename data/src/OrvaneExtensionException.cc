@@ -1,17 +1,18 @@
 #include "data/OrvaneExtensionException.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "agi/StringTools.h"
 
 OrvaneExtensionException::OrvaneExtensionException(int /*code*/, const char* format, ...) {
   std::memset(message_, 0, sizeof(message_));
-  if (format != nullptr) {
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(message_, sizeof(message_), format, args);
-    va_end(args);
-  }
+  va_list args;
+  va_start(args, format);
+  const std::string text = StringTools::vformat(format, args);
+  va_end(args);
+  std::memcpy(message_, text.c_str(), text.size());
 }
 
 OrvaneExtensionException::~OrvaneExtensionException() = default;

@@ -64,6 +64,17 @@ show_log() {
   [ -f "$2" ] && tail -n 40 "$2" >&2
 }
 
+# Records how a started server is reached: write_settings PREFIX PORT FILE.
+write_settings() {
+  cat >>"$3" <<SETTINGS
+$1.host=127.0.0.1
+$1.port=$2
+$1.user=$DB_USER
+$1.password=$DB_PASSWORD
+$1.database=$DB_NAME
+SETTINGS
+}
+
 start_pgsql() {
   local dir port attempt
   dir=$(mktemp -d /tmp/orvane-pgsql.XXXXXX) || return 1
@@ -100,13 +111,7 @@ start_pgsql() {
     show_log "PostgreSQL set-up" "$dir/setup.log"
     return 1
   fi
-  cat >>"$pgsql_state" <<SETTINGS
-pgsql.host=127.0.0.1
-pgsql.port=$port
-pgsql.user=$DB_USER
-pgsql.password=$DB_PASSWORD
-pgsql.database=$DB_NAME
-SETTINGS
+  write_settings pgsql "$port" "$pgsql_state"
 }
 
 start_mysql() {
@@ -156,13 +161,7 @@ start_mysql() {
     show_log "MariaDB set-up" "$dir/setup.log"
     return 1
   fi
-  cat >>"$mysql_state" <<SETTINGS
-mysql.host=127.0.0.1
-mysql.port=$port
-mysql.user=$DB_USER
-mysql.password=$DB_PASSWORD
-mysql.database=$DB_NAME
-SETTINGS
+  write_settings mysql "$port" "$mysql_state"
 }
 
 stop_all() {
