@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
+#include "agi/NumberTools.h"
 #include "agi/StringTools.h"
 
 namespace {
@@ -58,3 +61,28 @@ TEST(StringTools, FindRegex) {
 }
 
 }  // namespace
+
+TEST(NumberToolsTest, ReadsSaturating) {
+  struct Case {
+    const char* text;
+    int value;
+  } cases[] = {{nullptr, 0},         {"", 0},           {" 42x", 42},          {"-7", -7},
+               {"+9", 9},            {"abc", 0},        {"99999999999", INT_MAX},
+               {"-99999999999", INT_MIN}, {"2147483647", INT_MAX}};
+  for (const Case& c : cases) EXPECT_EQ(NumberTools::toInt(c.text), c.value) << (c.text ? c.text : "NULL");
+  EXPECT_EQ(NumberTools::readDigits(" 5"), 0);
+  EXPECT_EQ(NumberTools::readDigits("99999999999"), INT_MAX);
+  EXPECT_EQ(NumberTools::saturatingAdd(INT_MAX, 1), INT_MAX);
+  EXPECT_EQ(NumberTools::saturatingAdd(INT_MIN, -1), INT_MIN);
+}
+
+TEST(NumberToolsTest, ReadsHoursMinutesSeconds) {
+  int seconds = -1;
+  EXPECT_TRUE(NumberTools::hmsToSeconds("25:00:00", &seconds));
+  EXPECT_EQ(seconds, 90000);
+  EXPECT_TRUE(NumberTools::hmsToSeconds("99999999999:0:0", &seconds));
+  EXPECT_EQ(seconds, INT_MAX);
+  for (const char* bad : {"", "1:2", "1:2:3:4", "1::3", "a:b:c", "1:2:3 ", " 1:2:3", "-1:2:3"}) {
+    EXPECT_FALSE(NumberTools::hmsToSeconds(bad, &seconds)) << bad;
+  }
+}
