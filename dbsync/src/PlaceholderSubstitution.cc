@@ -8,6 +8,8 @@ namespace {
 
 const char kOpening[] = "_${";
 const std::string::size_type kOpeningLength = sizeof(kOpening) - 1;
+// The closing brace and what a placeholder's name cannot hold.
+const char kNotInName[] = "}'\"`[]\\${\r\n";
 
 bool isIdentifierByte(char c) {
   const unsigned char byte = static_cast<unsigned char>(c);
@@ -60,9 +62,13 @@ class Scanner {
   }
 
  private:
+  // "_${name}" where the name holds no quoting, escape or line-end
+  // character: a brace further on never swallows a quote.
   bool placeholderAt(std::string::size_type at) const {
-    return sql_.compare(at, kOpeningLength, kOpening) == 0 &&
-           sql_.find('}', at + kOpeningLength) != std::string::npos;
+    if (sql_.compare(at, kOpeningLength, kOpening) != 0) return false;
+    const std::string::size_type name = at + kOpeningLength;
+    const std::string::size_type end = sql_.find_first_of(kNotInName, name);
+    return end != std::string::npos && sql_[end] == '}';
   }
 
   // Reads the placeholder at the current position and moves past it; false

@@ -69,6 +69,7 @@ TEST(PlaceholderSubstitutionTest, ValuesAreEscapedForTheirPlace) {
       {MY, "/*!50000 '_${name}' */", "/*!50000 'O''Brien \\\\ x' */"},
       // Not a placeholder.
       {PG, "SELECT '_${id'", "SELECT '_${id'"},
+      {PG, "SELECT '_${', _${id}, '}'", "SELECT '_${', 7, '}'"},
       {PG, "SELECT 1", "SELECT 1"},
   };
   const PlaceholderSubstitution::Bindings bindings = row();
