@@ -87,10 +87,13 @@ bool Connection::executeQueryMSSQL(const Database& database, const std::string& 
     }
     dbsetopt(process.get(), DBTEXTSIZE, kTextSizeOption, 0);
 
-    // A failing statement is reported by the handlers and fails below.
-    dbcmd(process.get(), sql.c_str());
-    dbsqlexec(process.get());
-    if (dbresults(process.get()) == FAIL) throw OrvaneDbSyncException(404, "Failure on get result");
+    // The server's messages on a failing statement reach the handlers;
+    // the library then answers that no results exist, so the failure is
+    // taken from the execution itself.
+    if (dbcmd(process.get(), sql.c_str()) == FAIL || dbsqlexec(process.get()) == FAIL ||
+        dbresults(process.get()) == FAIL) {
+      throw OrvaneDbSyncException(404, "Failure on get result");
+    }
     const int columns = dbnumcols(process.get());
 
     // The buffers stay at fixed addresses while rows are read: the list is
