@@ -2,10 +2,9 @@
 
 #include <regex.h>
 
-#include <cstdlib>
 #include <memory>
+#include <string>
 
-#include "agi/StringTools.h"
 #include "data/OrvaneExtensionException.h"
 #include "data/OrvaneVariable.h"
 
@@ -19,27 +18,18 @@ const int kMaximumReferences = 250;
 
 }  // namespace
 
-OrvaneExpression::OrvaneExpression() = default;
+const char* OrvaneExpression::getExpression() const { return expression_.get(); }
 
-OrvaneExpression::~OrvaneExpression() {
-  for (auto& entry : variables_) delete entry.second;
-  std::free(expression_);
-}
-
-const char* OrvaneExpression::getExpression() const { return expression_; }
-
-void OrvaneExpression::setExpression(const char* expression) {
-  StringTools::assign(expression_, expression);
-}
+void OrvaneExpression::setExpression(const char* expression) { expression_.set(expression); }
 
 OrvaneExpression::Variables& OrvaneExpression::getVariables() { return variables_; }
 
 bool OrvaneExpression::findVariable() {
-  if (expression_ == nullptr) return false;
+  if (expression_.isNull()) return false;
   regex_t regex;
   if (regcomp(&regex, kReferencePattern, REG_EXTENDED) != 0) return false;
 
-  const char* rest = expression_;
+  const char* rest = expression_.get();
   for (int found = 0; found < kMaximumReferences; ++found) {
     regmatch_t match;
     if (regexec(&regex, rest, 1, &match, found == 0 ? 0 : REG_NOTBOL) != 0) break;
@@ -49,7 +39,7 @@ bool OrvaneExpression::findVariable() {
 
     // The name lies between "_${" and the closing "}".
     std::string name = original.substr(3, original.size() - 4);
-    std::unique_ptr<OrvaneVariable> variable(new OrvaneVariable());
+    auto variable = std::make_unique<OrvaneVariable>();
     variable->setOriginal(original.c_str());
     std::string::size_type dot = name.find('.');
     if (dot == std::string::npos) {
@@ -58,7 +48,7 @@ bool OrvaneExpression::findVariable() {
       variable->setGroup(name.substr(0, dot).c_str());
       variable->setField(name.substr(dot + 1).c_str());
     }
-    variables_[original] = variable.release();
+    variables_[original] = std::move(variable);
   }
   regfree(&regex);
   return true;
@@ -66,13 +56,12 @@ bool OrvaneExpression::findVariable() {
 
 OrvaneExpression* OrvaneExpression::load(const char* text) {
   if (text == nullptr) return nullptr;
-  OrvaneExpression* expression = new OrvaneExpression();
+  auto expression = std::make_unique<OrvaneExpression>();
   try {
     expression->setExpression(text);
     if (!expression->findVariable()) throw OrvaneExtensionException(500, "Failure on load expression");
   } catch (const OrvaneExtensionException&) {
-    delete expression;
     return nullptr;
   }
-  return expression;
+  return expression.release();
 }

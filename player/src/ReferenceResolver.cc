@@ -18,7 +18,7 @@ bool ReferenceResolver::resolve(OrvaneAgiPlayerMapperImpl* mapper, const char* t
   if (expression == nullptr) return false;
   std::string working = text;
   for (const auto& entry : expression->getVariables()) {
-    const OrvaneVariable* variable = entry.second;
+    const OrvaneVariable* variable = entry.second.get();
     const char* found = variable->getGroup() != nullptr
                             ? mapper->getVariableValue(variable->getGroup(), variable->getField())
                             : mapper->getVariableValue(variable->getField());

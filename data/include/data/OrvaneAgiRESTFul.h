@@ -6,6 +6,7 @@
 #include <string>
 
 #include "agi/AbstractXmlParser.h"
+#include "agi/OwnedText.h"
 #include "data/RestMethod.h"
 
 class OrvaneAgiDataSourceResult;
@@ -24,8 +25,7 @@ class OrvaneAgiRESTFul final : public AbstractXmlParser {
  public:
   typedef std::map<std::string, std::string> Pairs;
 
-  OrvaneAgiRESTFul();
-  ~OrvaneAgiRESTFul();
+  OrvaneAgiRESTFul() = default;
   OrvaneAgiRESTFul(const OrvaneAgiRESTFul&) = delete;
   OrvaneAgiRESTFul& operator=(const OrvaneAgiRESTFul&) = delete;
 
@@ -79,8 +79,8 @@ class OrvaneAgiRESTFul final : public AbstractXmlParser {
   int method_ = RestGet;
   Pairs headers_;
   Pairs parameters_;
-  char* body_ = nullptr;
-  char* url_ = nullptr;
+  OwnedText body_;
+  OwnedText url_;
 };
 
 #endif
