@@ -158,7 +158,7 @@ TEST(TemplateLoader, ReadsSettingsBlocksAndDefaults) {
   EXPECT_STREQ(main->getLoopVariable(), "w");
   EXPECT_STREQ(main->getDataSource(), "api");
 
-  OrvaneAgiStep* playback = main->getSteps()[0];
+  OrvaneAgiStep* playback = main->getSteps()[0].get();
   EXPECT_EQ(playback->getType(), STEP_PLAYBACK);
   EXPECT_STREQ(playback->getTypeString(), "playback");
   EXPECT_STREQ(playback->getKey(), "k");
@@ -174,7 +174,7 @@ TEST(TemplateLoader, ReadsSettingsBlocksAndDefaults) {
 
   EXPECT_EQ(main->getSteps()[1]->getSpeakFormat(), SPEAK_UNSUPPORTED);
 
-  OrvaneAgiStep* rest = main->getSteps()[2];
+  OrvaneAgiStep* rest = main->getSteps()[2].get();
   EXPECT_EQ(rest->getType(), STEP_REST);
   EXPECT_EQ(rest->getRest()->getMethod(), 1);
   EXPECT_STREQ(rest->getRest()->getUrl(), "/x?y=1");
@@ -194,7 +194,7 @@ TEST(TemplateLoader, ReadsSettingsBlocksAndDefaults) {
   EXPECT_STREQ(menu->getVariable(), "choice");
   EXPECT_STREQ(menu->getField(), "f");
   ASSERT_EQ(menu->getOptions().size(), 3u);
-  OrvaneAgiOption* sales = menu->getOptions()[0];
+  OrvaneAgiOption* sales = menu->getOptions()[0].get();
   EXPECT_STREQ(sales->getEqual(), "1");
   EXPECT_EQ(sales->getAction(), OPTION_JUMP);
   EXPECT_STREQ(sales->getContext(), "ivr-sales");

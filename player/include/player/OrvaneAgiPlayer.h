@@ -8,6 +8,7 @@
 
 #include "agi/DebuggerToolsImpl.h"
 #include "agi/OrvaneAgiImpl.h"
+#include "agi/OwnedText.h"
 #include "player/OrvaneAgiPlayerMapperImpl.h"
 #include "player/OrvaneAgiTemplate.h"
 
@@ -81,7 +82,7 @@ class OrvaneAgiPlayer final : public OrvaneAgiPlayerMapperImpl, public DebuggerT
   pthread_mutex_t mutex_;
   std::map<std::string, std::string> variables_;
   int currentAttempt_ = 0;
-  char* currentRedirect_ = nullptr;
+  OwnedText currentRedirect_;
   const char* stepIndexVariable_ = nullptr;
   bool stepIndexChanged_ = false;
   OrvaneAgiTemplate* template_ = nullptr;
