@@ -394,7 +394,6 @@ bool OrvaneAgiStep::solveReservedVariable(const char* text, char* buffer, size_t
   } else if (matchesExtendedRegex(text, "^#time::now$")) {
     std::snprintf(buffer, size, "%d", local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
   } else if (matchesExtendedRegex(text, "^#time::[0-9]+:[0-9]+:[0-9]+$")) {
-    const char* p = text + std::strlen("#time::");
     int seconds = 0;
     NumberTools::hmsToSeconds(text + std::strlen("#time::"), &seconds);
     std::snprintf(buffer, size, "%d", seconds);

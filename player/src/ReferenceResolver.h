@@ -10,7 +10,7 @@ class OrvaneAgiPlayerMapperImpl;
 // their written form, each in the text as the earlier replacements left it.
 // Besides the plain substitution, two guarded forms keep outside values from
 // changing what a text does: one for the path of a URL and one for SQL.
-class ReferenceResolver {
+class ReferenceResolver final {
  public:
   enum Mode {
     PLAIN,         // values inserted as they are

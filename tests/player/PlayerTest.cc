@@ -16,7 +16,7 @@ namespace {
 
 // An emulator whose channel-variable reads fail the way a broken channel
 // would: with an exception outside any step.
-class FailingEmulator : public OrvaneAgiEmulator {
+class FailingEmulator final : public OrvaneAgiEmulator {
  public:
   explicit FailingEmulator(std::ostream& out) : OrvaneAgiEmulator(out) {}
   char* getVariable(const char*) override { throw std::runtime_error("channel gone"); }

@@ -10,7 +10,7 @@
 // Reading the elements of templates and request descriptions: names,
 // attribute values with entities substituted, text content, and the
 // attributes of an element through a table of names and setters.
-class XmlElementReader {
+class XmlElementReader final {
  public:
   // How an attribute whose value libxml2 gives as NULL reaches its setter.
   enum EmptyValue { EmptyAsNull, EmptyAsText };
