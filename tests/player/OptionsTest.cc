@@ -49,7 +49,7 @@ class Options : public ::testing::Test {
 
   // Plays a template; every command is answered by the end of input.
   Played play(const std::string& xml) {
-    const std::string name = dir_.write("menu.xml", xml);
+    const std::string name = writeTemplate(dir_, "menu.xml", xml);
     std::unique_ptr<OrvaneAgiTemplate> loaded(TemplateLoader::getInstance()->fromXml(name.c_str()));
     Played played;
     if (loaded == nullptr) {
@@ -84,7 +84,7 @@ class Options : public ::testing::Test {
                        "<steps id=\"retry\"><step type=\"verbose\">in retry</step></steps>");
   }
 
-  ScratchDir dir_;
+  TempDirectory dir_{TempDirectory::Enter};
 };
 
 const char* const SALES_MENU =
@@ -191,7 +191,7 @@ TEST_F(Options, ActionsThatFailOrDoNothing) {
 }
 
 TEST_F(Options, ActionCodeOutsideTheTableTransfers) {
-  const std::string name = dir_.write("codes.xml", menu("choice", "<option eq=\"1\">SIP/7</option>", "1"));
+  const std::string name = writeTemplate(dir_, "codes.xml", menu("choice", "<option eq=\"1\">SIP/7</option>", "1"));
   for (int code : {0, 7, -1}) {
     std::unique_ptr<OrvaneAgiTemplate> loaded(TemplateLoader::getInstance()->fromXml(name.c_str()));
     ASSERT_NE(loaded, nullptr);

@@ -18,7 +18,7 @@ std::vector<std::string> startingLines(const AgiCall& call) {
 }
 
 TEST(PlayerRun, PassesRunUntilTheLimitAndTheFailureBlockFollows) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, templateXml(R"(
 <steps id="main" value="0" lessThan="3" variable="i" failure="after">
   <step type="verbose">pass _${__attempt__} i=_${i}</step>
@@ -38,13 +38,13 @@ TEST(PlayerRun, PassesRunUntilTheLimitAndTheFailureBlockFollows) {
 }
 
 TEST(PlayerRun, FirstPassRunsWhateverTheLimit) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, mainBlock("<step type=\"verbose\">once</step>", " value=\"5\""));
   EXPECT_EQ(startingLines(call), std::vector<std::string>{"Starting player steps: main:0(verbose) attempt: 5"});
 }
 
 TEST(PlayerRun, StepThatChangesTheIndexVariableSetsTheNextPass) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, mainBlock(R"(
 <step type="increment" variable="i"/>
 <step type="increment" variable="i"/>)",
@@ -57,7 +57,7 @@ TEST(PlayerRun, StepThatChangesTheIndexVariableSetsTheNextPass) {
 }
 
 TEST(PlayerRun, LimitIsResolvedAfterEveryPass) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, mainBlock("<step type=\"set\" variable=\"limit\">3</step>",
                                              " lessThan=\"_${limit}\""));
   EXPECT_EQ(startingLines(call).size(), 3u);
@@ -65,7 +65,7 @@ TEST(PlayerRun, LimitIsResolvedAfterEveryPass) {
 }
 
 TEST(PlayerRun, RedirectToMissingBlockEndsTheRun) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, mainBlock(R"(
 <step type="redirect">nowhere</step>
 <step type="playback" audio="never"/>)"));
@@ -79,7 +79,7 @@ TEST(PlayerRun, RedirectToMissingBlockEndsTheRun) {
 }
 
 TEST(PlayerRun, RedirectToItsOwnBlockStartsItAgain) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, templateXml(R"(
 <steps id="main">
   <step type="set" variable="n">0</step>
@@ -102,7 +102,7 @@ TEST(PlayerRun, RedirectToItsOwnBlockStartsItAgain) {
 }
 
 TEST(PlayerRun, FailureBlockMissingOrItself) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall missing = playTemplate(dir, mainBlock("<step type=\"verbose\">x</step>", " failure=\"gone\""));
   std::vector<std::string> texts = missing.verboseTexts();
   const int at = indexOf(texts, "Failure on execute step: [main](failure)");
@@ -123,7 +123,7 @@ TEST(PlayerRun, FailureBlockMissingOrItself) {
 }
 
 TEST(PlayerRun, JumpEndsTheRun) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, templateXml(R"(
 <steps id="main" lessThan="5" failure="other">
   <step type="jump" context="ivr" extension="100"/>
@@ -135,16 +135,16 @@ TEST(PlayerRun, JumpEndsTheRun) {
 }
 
 TEST(PlayerRun, ArgumentsAndAgiEnvironment) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, mainBlock("<step type=\"verbose\">[_${arg.1}|_${ARG.2}|_${arg.0}|_${arg.3}|"
                                              "_${agi_callerid}|_${agi_channel}]</step>"),
                               {}, {"5511"});
-  EXPECT_TRUE(contains(call.verboseTexts(), "[" + dir.name() + "/call.xml|5511|||5511999990000|SIP/100-0001]"));
+  EXPECT_TRUE(contains(call.verboseTexts(), "[call.xml|5511|||5511999990000|SIP/100-0001]"));
   EXPECT_TRUE(call.commands().empty());
 }
 
 TEST(PlayerRun, ChannelVariableIsAskedOnceThenKept) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, mainBlock(R"(
 <step type="verbose">color=_${color}</step>
 <step type="verbose">again=_${color}</step>
@@ -158,7 +158,7 @@ TEST(PlayerRun, ChannelVariableIsAskedOnceThenKept) {
 }
 
 TEST(PlayerRun, ReferencesAreReplacedInOrderOfTheirWrittenForm) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, mainBlock(R"(
 <step type="set" variable="a">_${b}</step>
 <step type="set" variable="b">B</step>
@@ -169,7 +169,7 @@ TEST(PlayerRun, ReferencesAreReplacedInOrderOfTheirWrittenForm) {
 }
 
 TEST(PlayerRun, WithoutMainTheRunSaysSo) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, templateXml("<steps id=\"start\"/>"));
   EXPECT_EQ(call.exitStatus, 0);
   EXPECT_TRUE(contains(call.verboseTexts(),
@@ -177,7 +177,7 @@ TEST(PlayerRun, WithoutMainTheRunSaysSo) {
 }
 
 TEST(PlayerRun, LanguageIsSetBeforeTheFirstStep) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, templateXml(R"(<language value="pt_BR"/>
 <steps id="main"><step type="playback" audio="hello"/></steps>)"));
   EXPECT_EQ(call.commands(),
