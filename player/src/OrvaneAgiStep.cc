@@ -344,33 +344,28 @@ bool OrvaneAgiStep::executeRest(OrvaneAgiPlayerMapperImpl* mapper) {
   return true;
 }
 
-bool OrvaneAgiStep::executeCount(OrvaneAgiPlayerMapperImpl* mapper) {
-  if (dataSource_.isNull()) throw OrvaneAgiException(409, "DataSource is empty in type count");
-  if (collection_.isNull()) throw OrvaneAgiException(409, "Collection is empty in type count");
-  if (variable_.isNull()) throw OrvaneAgiException(409, "Variable is empty in type count");
-  if (rest_ == nullptr) throw OrvaneAgiException(409, "RestFul is empty in type count");
+OrvaneAgiDataSource* OrvaneAgiStep::collectionSource(OrvaneAgiPlayerMapperImpl* mapper, const char* kind) {
+  if (dataSource_.isNull()) throw OrvaneAgiException(409, "DataSource is empty in type %s", kind);
+  if (collection_.isNull()) throw OrvaneAgiException(409, "Collection is empty in type %s", kind);
+  if (variable_.isNull()) throw OrvaneAgiException(409, "Variable is empty in type %s", kind);
+  if (rest_ == nullptr) throw OrvaneAgiException(409, "RestFul is empty in type %s", kind);
   OrvaneAgiDataSource* source = mapper->getDataSources(dataSource_.get());
   if (source == nullptr) throw OrvaneAgiException(404, "DataSource %s not found", dataSource_.get());
   if (source->getType() != DataSourceRest) {
-    throw OrvaneAgiException(404, "DataSource %s is not a restful count", source->getAlias());
+    throw OrvaneAgiException(404, "DataSource %s is not a restful %s", source->getAlias(), kind);
   }
-  const int count = source->countQueryRESTFul(collection_.get());
+  return source;
+}
+
+bool OrvaneAgiStep::executeCount(OrvaneAgiPlayerMapperImpl* mapper) {
+  const int count = collectionSource(mapper, "count")->countQueryRESTFul(collection_.get());
   if (count < 0) throw OrvaneAgiException(404, "Failure on count rest %s ", collection_.get());
   mapper->setVariable(variable_.get(), count);
   return true;
 }
 
 bool OrvaneAgiStep::executeExtract(OrvaneAgiPlayerMapperImpl* mapper) {
-  if (dataSource_.isNull()) throw OrvaneAgiException(409, "DataSource is empty in type extract");
-  if (collection_.isNull()) throw OrvaneAgiException(409, "Collection is empty in type extract");
-  if (variable_.isNull()) throw OrvaneAgiException(409, "Variable is empty in type extract");
-  if (rest_ == nullptr) throw OrvaneAgiException(409, "RestFul is empty in type extract");
-  OrvaneAgiDataSource* source = mapper->getDataSources(dataSource_.get());
-  if (source == nullptr) throw OrvaneAgiException(404, "DataSource %s not found", dataSource_.get());
-  if (source->getType() != DataSourceRest) {
-    throw OrvaneAgiException(404, "DataSource %s is not a restful extract", source->getAlias());
-  }
-  if (!source->extractQueryRESTFul(collection_.get(), variable_.get())) {
+  if (!collectionSource(mapper, "extract")->extractQueryRESTFul(collection_.get(), variable_.get())) {
     throw OrvaneAgiException(404, "Failure on extract rest %s ", collection_.get());
   }
   return true;

@@ -87,23 +87,23 @@ class Options : public ::testing::Test {
   TempDirectory dir_{TempDirectory::Enter};
 };
 
-const char* const SALES_MENU =
+const char* const kSalesMenu =
     "<option eq=\"1\" action=\"redirect\">sales</option>"
     "<option eq=\"2\" action=\"transfer\">SIP/200</option>"
     "<option action=\"redirect\">retry</option>";
 
 TEST_F(Options, ChoiceByEqualityOrTheDefault) {
-  Played one = play(menu("choice", SALES_MENU, "1"));
+  Played one = play(menu("choice", kSalesMenu, "1"));
   EXPECT_TRUE(contains(one.texts, "options  => 1 recognized value"));
   EXPECT_TRUE(contains(one.texts, "options => 1 == option => 1"));
   EXPECT_TRUE(contains(one.texts, "in sales"));
   EXPECT_FALSE(contains(one.texts, "after menu"));
 
-  Played two = play(menu("choice", SALES_MENU, "2"));
+  Played two = play(menu("choice", kSalesMenu, "2"));
   EXPECT_EQ(two.commands, std::vector<std::string>{"EXEC Transfer SIP/200"});
   EXPECT_TRUE(two.result);
 
-  Played nine = play(menu("choice", SALES_MENU, "9"));
+  Played nine = play(menu("choice", kSalesMenu, "9"));
   EXPECT_TRUE(contains(nine.texts, "options  => 9 default value"));
   EXPECT_TRUE(contains(nine.texts, "in retry"));
 }

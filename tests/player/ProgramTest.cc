@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const BANNER =
+const char* const kBanner =
     "            Vexorn Orvane AGI 2.76.3 (cli)\n"
     "            Custom Application to Asterisk Integrations\n"
     "            \tmode standard-alone tempory dist\n";
@@ -25,9 +25,9 @@ AgiCall runProgram(std::vector<std::string> arguments, const std::string& direct
 TEST(Program, VersionWritesTheBannerAndEnds) {
   AgiCall call = runProgram({"-v", "-x", "template"});
   EXPECT_EQ(call.exitStatus, 0);
-  EXPECT_EQ(call.errorOutput, BANNER);
+  EXPECT_EQ(call.errorOutput, kBanner);
   EXPECT_TRUE(call.lines.empty());
-  EXPECT_EQ(runProgram({"--version"}).errorOutput, BANNER);
+  EXPECT_EQ(runProgram({"--version"}).errorOutput, kBanner);
 }
 
 TEST(Program, UnknownOptionAndRobotWithoutArgumentEndWithOne) {
@@ -157,7 +157,7 @@ std::string dataSources(const std::string& restBase) {
          "</data-sources>";
 }
 
-const char* const REST_STEP =
+const char* const kRestStep =
     "<step type=\"rest\" data-source=\"api\" variable=\"r\" url=\"/c\"> </step>"
     "<step type=\"verbose\">name _${r.name}</step>";
 
@@ -184,7 +184,7 @@ TEST(Program, ClientLibrariesAreLoadedOnlyByTheStepsThatUseThem) {
   }
 
   AgiCall rest = runWithEnvironment(
-      dir, templateXml(dataSources(service.baseUrl()) + "<steps id=\"main\">" + REST_STEP + "</steps>"),
+      dir, templateXml(dataSources(service.baseUrl()) + "<steps id=\"main\">" + kRestStep + "</steps>"),
       {"LD_DEBUG=libs"});
   EXPECT_TRUE(contains(rest.verboseTexts(), "name Ana"));
   EXPECT_NE(rest.errorOutput.find("libcurl.so.4"), std::string::npos);
@@ -203,7 +203,7 @@ TEST(Program, ClientLibraryThatCannotBeLoadedFailsItsStep) {
   dir.write("libcurl.so.4", "");
   dir.write("libpq.so.5", "");
   AgiCall call = runWithEnvironment(
-      dir, templateXml(dataSources(service.baseUrl()) + "<steps id=\"main\">" + REST_STEP +
+      dir, templateXml(dataSources(service.baseUrl()) + "<steps id=\"main\">" + kRestStep +
                        "<step type=\"query\" data-source=\"db\" variable=\"q\">select 1</step>"
                        "<step type=\"verbose\">after</step></steps>"),
       {"LD_LIBRARY_PATH=" + dir.path()});

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const CLIENT =
+const char* const kClient =
     R"({"name":"Ana","items":[{"id":11,"tag":"a"},{"id":22,"tag":"b"},{"id":33,"tag":"c"}]})";
 
 std::string restSource(const std::string& base) {
@@ -24,7 +24,7 @@ std::string restSource(const std::string& base) {
 
 TEST(RestSteps, RequestIsBuiltFromTheStepAndItsReplyIsRead) {
   HttpStandIn service;
-  service.enqueue(HttpReply::json(200, CLIENT));
+  service.enqueue(HttpReply::json(200, kClient));
   TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, templateXml(restSource(service.url("/api")) + R"(
 <steps id="main">
@@ -86,7 +86,7 @@ TEST(RestSteps, ReplyThatIsNotJsonAndServiceThatIsDownFailTheStep) {
 
 TEST(RestSteps, CountExtractAndALoopOverTheCollection) {
   HttpStandIn service;
-  service.enqueue(HttpReply::json(200, CLIENT));
+  service.enqueue(HttpReply::json(200, kClient));
   TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, templateXml(restSource(service.baseUrl()) + R"(
 <steps id="main">
@@ -122,7 +122,7 @@ TEST(RestSteps, CountExtractAndALoopOverTheCollection) {
 
 TEST(RestSteps, LoopBlocksThatCannotRun) {
   HttpStandIn service;
-  service.otherwise(HttpReply::json(200, CLIENT));
+  service.otherwise(HttpReply::json(200, kClient));
   TempDirectory dir(TempDirectory::Enter);
   const std::string head = restSource(service.baseUrl()) +
                            "<steps id=\"main\"><step type=\"rest\" data-source=\"api\" variable=\"r\"> </step>"

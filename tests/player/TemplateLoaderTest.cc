@@ -26,7 +26,7 @@ struct Malformed {
   const char* xml;
 };
 
-const std::string STEP_MAIN = "<steps id=\"main\"><step type=\"playback\" audio=\"a\"/></steps>";
+const std::string kStepMain = "<steps id=\"main\"><step type=\"playback\" audio=\"a\"/></steps>";
 
 const Malformed MALFORMED[] = {
     {"not XML", "this is not xml"},

@@ -10,6 +10,7 @@
 #include "data/OrvaneAgiRESTFul.h"
 #include "player/OrvaneAgiOptions.h"
 
+class OrvaneAgiDataSource;
 class OrvaneAgiPlayerMapperImpl;
 
 // One step of a step block: what it does (its StepType), the attributes its
@@ -96,6 +97,9 @@ class OrvaneAgiStep final : public AbstractXmlParser {
   void run(OrvaneAgiPlayerMapperImpl* mapper, bool& result);
   bool executeQuery(OrvaneAgiPlayerMapperImpl* mapper);
   bool executeRest(OrvaneAgiPlayerMapperImpl* mapper);
+  // The REST data source of a count or extract step (`kind`), after the
+  // checks both make.
+  OrvaneAgiDataSource* collectionSource(OrvaneAgiPlayerMapperImpl* mapper, const char* kind);
   bool executeCount(OrvaneAgiPlayerMapperImpl* mapper);
   bool executeExtract(OrvaneAgiPlayerMapperImpl* mapper);
   void executeIncrement(OrvaneAgiPlayerMapperImpl* mapper, int delta, const char* missing);
