@@ -157,15 +157,35 @@ TEST(PlayerRun, ChannelVariableIsAskedOnceThenKept) {
   EXPECT_TRUE(contains(call.verboseTexts(), "env=from-env"));
 }
 
-TEST(PlayerRun, ReferencesAreReplacedInOrderOfTheirWrittenForm) {
+TEST(PlayerRun, ValueIsSubstitutedOnce) {
   TempDirectory dir(TempDirectory::Enter);
+  std::string many;
+  for (int i = 0; i < 260; ++i) many += "_${b}";
   AgiCall call = playTemplate(dir, mainBlock(R"(
 <step type="set" variable="a">_${b}</step>
 <step type="set" variable="b">B</step>
 <step type="verbose">[_${a}|_${b}]</step>
-<step type="verbose">[_${a}]</step>)"));
-  EXPECT_TRUE(contains(call.verboseTexts(), "[B|B]"));
+<step type="verbose">[_${a}]</step>
+<step type="verbose">)" + many + "</step>"));
+  EXPECT_TRUE(contains(call.verboseTexts(), "[_${b}|B]"));
   EXPECT_TRUE(contains(call.verboseTexts(), "[_${b}]"));
+  EXPECT_TRUE(contains(call.verboseTexts(), std::string(260, 'B')));
+}
+
+TEST(PlayerRun, CallerValuesHoldingReferencesAreNotExpanded) {
+  // What the calling side sends as the caller's name and numbers.
+  std::string name;
+  std::string dnid;
+  for (int i = 0; i < 50; ++i) {
+    name += "_${agi_dnid}";
+    dnid += "_${agi_rdnis}";
+  }
+  TempDirectory dir(TempDirectory::Enter);
+  AgiCall call = playTemplate(dir, mainBlock(
+      "<step type=\"verbose\">_${agi_calleridname}|_${agi_dnid}|_${agi_rdnis}</step>"), {}, {},
+      {{"agi_calleridname", name}, {"agi_dnid", dnid}, {"agi_rdnis", "R"}});
+  EXPECT_EQ(call.exitStatus, 0) << call.errorOutput;
+  EXPECT_TRUE(contains(call.verboseTexts(), name + "|" + dnid + "|R"));
 }
 
 TEST(PlayerRun, WithoutMainTheRunSaysSo) {
