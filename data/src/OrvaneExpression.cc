@@ -16,6 +16,18 @@ const char* const kReferencePattern =
 
 const int kMaximumReferences = 250;
 
+// The reference pattern, compiled on first use and kept for the life of the
+// process; NULL when it does not compile.
+const regex_t* referencePattern() {
+  struct Compiled {
+    Compiled() { usable = regcomp(&regex, kReferencePattern, REG_EXTENDED) == 0; }
+    regex_t regex;
+    bool usable = false;
+  };
+  static const Compiled compiled;
+  return compiled.usable ? &compiled.regex : nullptr;
+}
+
 }  // namespace
 
 const char* OrvaneExpression::getExpression() const { return expression_.get(); }
@@ -26,13 +38,13 @@ OrvaneExpression::Variables& OrvaneExpression::getVariables() { return variables
 
 bool OrvaneExpression::findVariable() {
   if (expression_.isNull()) return false;
-  regex_t regex;
-  if (regcomp(&regex, kReferencePattern, REG_EXTENDED) != 0) return false;
+  const regex_t* regex = referencePattern();
+  if (regex == nullptr) return false;
 
   const char* rest = expression_.get();
   for (int found = 0; found < kMaximumReferences; ++found) {
     regmatch_t match;
-    if (regexec(&regex, rest, 1, &match, found == 0 ? 0 : REG_NOTBOL) != 0) break;
+    if (regexec(regex, rest, 1, &match, found == 0 ? 0 : REG_NOTBOL) != 0) break;
     std::string original(rest + match.rm_so, static_cast<size_t>(match.rm_eo - match.rm_so));
     rest += match.rm_eo;
     if (variables_.count(original) != 0) continue;
@@ -50,7 +62,6 @@ bool OrvaneExpression::findVariable() {
     }
     variables_[original] = std::move(variable);
   }
-  regfree(&regex);
   return true;
 }
 
