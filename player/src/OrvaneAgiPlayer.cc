@@ -27,6 +27,10 @@ const char* const kAsteriskVariables[] = {
     "agi_callingtns", "agi_dnid",      "agi_rdnis",       "agi_context",     "agi_extension",
     "agi_priority", "agi_enhanced",    "agi_accountcode", "agi_threadid"};
 
+// Passes started and hand-overs made in one run, at most: a template cannot
+// keep a call's process busy without end.
+const int kMaximumWork = 100000;
+
 }  // namespace
 
 OrvaneAgiPlayer::OrvaneAgiPlayer() { pthread_mutex_init(&mutex_, nullptr); }
@@ -40,6 +44,7 @@ bool OrvaneAgiPlayer::execute(OrvaneAgiImpl* agi, OrvaneAgiTemplate* agiTemplate
   MutexGuard guard(mutex_);
   template_ = agiTemplate;
   agi_ = agi;
+  work_ = 0;
   if (agi_ != nullptr) agi_->verbose("Asterisk variables");
   loadAsteriskVariables();
   if (agi_ != nullptr) agi_->verbose("Loading steps");
@@ -79,6 +84,7 @@ bool OrvaneAgiPlayer::runBlock(OrvaneAgiSteps* steps, OrvaneAgiSteps*& next) {
   setVariable("__attempt__", index);
 
   do {
+    if (!countWork()) return false;
     if (steps->getLoop() != nullptr && !loadLoopElement(steps, index)) return false;
     setCurrentAttempt(index);
     setVariable("__attempt__", NumberTools::saturatingAdd(index, 1));
@@ -119,10 +125,21 @@ void OrvaneAgiPlayer::handOver(OrvaneAgiSteps* steps, const std::string& failure
   if (next == nullptr) {
     verbose("%s", failureLine.c_str());
     verbose("Failure on redirect to %s", target.c_str());
+  } else if (!countWork()) {
+    next = nullptr;
   } else if (next == steps) {
     verbose("%s", failureLine.c_str());
     verbose("Failure on execute redirect: loop detected");
   }
+}
+
+bool OrvaneAgiPlayer::countWork() {
+  if (work_ >= kMaximumWork) {
+    verbose("Failure on execute steps: limit of %d passes and hand-overs reached", kMaximumWork);
+    return false;
+  }
+  ++work_;
+  return true;
 }
 
 bool OrvaneAgiPlayer::prepareLoop(OrvaneAgiSteps* steps) {

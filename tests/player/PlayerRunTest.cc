@@ -188,6 +188,36 @@ TEST(PlayerRun, CallerValuesHoldingReferencesAreNotExpanded) {
   EXPECT_TRUE(contains(call.verboseTexts(), name + "|" + dnid + "|R"));
 }
 
+struct Unbounded {
+  const char* what;
+  const char* blocks;
+  std::vector<AgiExchange> script;
+};
+
+TEST(PlayerRun, PassesAndHandOversOfARunAreBounded) {
+  const Unbounded cases[] = {
+      {"blocks that hand over to each other without a step",
+       R"(<steps id="main" failure="b"/><steps id="b" failure="main"/>)", {}},
+      {"a pass limit near the largest int",
+       R"(<steps id="main" lessThan="2147483647" failure="after"/>)", {}},
+      {"a pass limit read from the channel",
+       R"(<steps id="main" lessThan="_${limit}" failure="after"/>)",
+       {AgiExchange("GET VARIABLE limit", "200 result=1 (2147483647)")}},
+  };
+  for (const Unbounded& test : cases) {
+    TempDirectory dir(TempDirectory::Enter);
+    AgiCall call = playTemplate(
+        dir, templateXml(std::string(test.blocks) + R"(<steps id="after"><step type="verbose">after</step></steps>)"),
+        test.script);
+    EXPECT_EQ(call.exitStatus, 0) << test.what << call.errorOutput;
+    const std::vector<std::string> texts = call.verboseTexts();
+    const int limit = indexOf(texts, "Failure on execute steps: limit of 100000 passes and hand-overs reached");
+    ASSERT_GE(limit, 0) << test.what;
+    EXPECT_EQ(texts.at(limit + 1), "Player finished") << test.what;
+    EXPECT_FALSE(contains(texts, "after")) << test.what;
+  }
+}
+
 TEST(PlayerRun, WithoutMainTheRunSaysSo) {
   TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, templateXml("<steps id=\"start\"/>"));
