@@ -206,9 +206,18 @@ OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::execute() {
 
 size_t OrvaneAgiRESTFul::callbackDataWrite(void* contents, size_t size, size_t count,
                                            void* userdata) {
-  size_t length = size * count;
-  static_cast<std::string*>(userdata)->append(static_cast<const char*>(contents), length);
-  return length;
+  // Nothing may unwind through libcurl's frames: a failure, like a body
+  // beyond the bound, ends the transfer as a write error.
+  try {
+    std::string* received = static_cast<std::string*>(userdata);
+    if (count != 0 && size > kMaximumBody / count) return 0;
+    const size_t length = size * count;
+    if (length > kMaximumBody - received->size()) return 0;
+    received->append(static_cast<const char*>(contents), length);
+    return length;
+  } catch (...) {
+    return 0;
+  }
 }
 
 OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url,
