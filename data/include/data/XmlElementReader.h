@@ -30,7 +30,10 @@ class XmlElementReader final {
     for (xmlAttrPtr attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
       const Attribute<Object>* entry = nullptr;
       for (const Attribute<Object>& candidate : table) {
-        if (nameIs(attribute, candidate.name)) entry = &candidate;
+        if (nameIs(attribute, candidate.name)) {
+          entry = &candidate;
+          break;
+        }
       }
       if (entry == nullptr) return false;
       const OwnedText value = attributeValue(node, attribute);
