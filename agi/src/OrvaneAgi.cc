@@ -2,14 +2,14 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "agi/NumberTools.h"
 #include "agi/OrvaneAgiException.h"
 #include "agi/StringTools.h"
 
@@ -69,23 +69,19 @@ OrvaneAgiResponse* OrvaneAgi::evaluate(const char* format, ...) {
   std::string command = formatText(format, args);
   va_end(args);
 
-  OrvaneAgiResponse* response = new OrvaneAgiResponse();
+  std::unique_ptr<OrvaneAgiResponse> response(new OrvaneAgiResponse());
   response->setSuccess(cmd(command));
   const std::string text = result_;
   const bool hungUp = endOfInput_;
   verbose("Real Asterisk Data Received:[%s]", text.c_str());
-  if (hungUp) {
-    // Nothing answered: no data, never the data of an earlier command.
-    delete response;
-    return nullptr;
-  }
+  // Nothing answered: no data, never the data of an earlier command.
+  if (hungUp) return nullptr;
   try {
     evaluateText(text, *response);
   } catch (const OrvaneAgiException&) {
-    delete response;
     return nullptr;
   }
-  return response;
+  return response.release();
 }
 
 void OrvaneAgi::evaluateText(const std::string& text, OrvaneAgiResponse& response) {
@@ -175,23 +171,19 @@ bool OrvaneAgi::sayTime(const char* time) {
 
 char* OrvaneAgi::getVariable(const char* name) {
   if (name == nullptr) return nullptr;
-  OrvaneAgiResponse* response = evaluate("GET VARIABLE %s", name);
+  const std::unique_ptr<OrvaneAgiResponse> response(evaluate("GET VARIABLE %s", name));
   if (response == nullptr || !response->isSuccess() || response->getData() == nullptr) {
-    delete response;
     verbose("Failure on get from asterisk variable: %s", name);
     return nullptr;
   }
-  char* value = strdup(response->getData());
-  char* open = std::strchr(value, '(');
-  if (open != nullptr) {
-    char* close = std::strchr(open + 1, ')');
-    char* inner = close != nullptr ? strndup(open + 1, close - open - 1) : strdup(open + 1);
-    std::free(value);
-    value = inner;
+  std::string value = response->getData();
+  const std::string::size_type open = value.find('(');
+  if (open != std::string::npos) {
+    const std::string::size_type close = value.find(')', open + 1);
+    value = value.substr(open + 1, close != std::string::npos ? close - open - 1 : std::string::npos);
   }
-  verbose("Success on get from asterisk variable: %s -> %s", name, value);
-  delete response;
-  return value;
+  verbose("Success on get from asterisk variable: %s -> %s", name, value.c_str());
+  return strdup(value.c_str());
 }
 
 bool OrvaneAgi::setVariable(const char* name, const char* value) {
@@ -242,21 +234,17 @@ char* OrvaneAgi::input(const char* name, int maximum, int timeout, const char* p
   // An empty prompt must still be one argument, or the time-out is read as
   // the file name.
   // Milliseconds, held to the range of int for a time-out of any size.
-  const long long milliseconds = static_cast<long long>(timeout) * 1000;
-  const int wait = static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, milliseconds)));
-  OrvaneAgiResponse* response =
-      prompt != nullptr && prompt[0] != '\0'
-          ? evaluate("GET DATA %s %d %d", prompt, wait, maximum)
-          : evaluate("GET DATA \"\" %d %d", wait, maximum);
+  const int wait = NumberTools::clamp(static_cast<long long>(timeout) * 1000);
+  const std::unique_ptr<OrvaneAgiResponse> response(
+      prompt != nullptr && prompt[0] != '\0' ? evaluate("GET DATA %s %d %d", prompt, wait, maximum)
+                                             : evaluate("GET DATA \"\" %d %d", wait, maximum));
   if (response == nullptr || !response->isSuccess() || response->getData() == nullptr) {
-    delete response;
     verbose("Failure on get from asterisk variable: %s", name);
     return nullptr;
   }
-  char* digits = strdup(response->getData());
+  const char* digits = response->getData();
   verbose("Success on get from asterisk variable: %s -> %s", name, digits);
-  delete response;
-  return digits;
+  return strdup(digits);
 }
 
 int OrvaneAgi::getAsteriskVersion() {

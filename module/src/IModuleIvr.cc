@@ -16,15 +16,13 @@
 
 IModuleIvr::IModuleIvr(const char* name) { setName(name); }
 
-IModuleIvr::~IModuleIvr() { std::free(name_); }
-
 void IModuleIvr::onReadArgument(const char*) {}
 
 void IModuleIvr::rename(const char* name) { setName(name); }
 
-const char* IModuleIvr::getName() const { return name_; }
+const char* IModuleIvr::getName() const { return name_.get(); }
 
-void IModuleIvr::setName(const char* name) { StringTools::assign(name_, name); }
+void IModuleIvr::setName(const char* name) { name_.set(name); }
 
 void IModuleIvr::urlFormat(std::string& out, const char* format, ...) {
   if (format == nullptr) return;

@@ -49,8 +49,7 @@ int ModuleIvr::fail(const char* message) {
   } else {
     std::fprintf(stderr, "%s\n", message);
   }
-  delete agi;
-  agi = nullptr;
+  agi.reset();
   return 1;
 }
 
@@ -85,11 +84,11 @@ int ModuleIvr::execute(int argc, char** argv, IModuleIvr& module) {
 
   try {
     if (emulator) {
-      OrvaneAgiEmulator* emulated = new OrvaneAgiEmulator();
-      agi = emulated;
+      std::unique_ptr<OrvaneAgiEmulator> emulated(new OrvaneAgiEmulator());
       if (hasRobot) emulated->loadRobot(robot.c_str());
+      agi = std::move(emulated);
     } else {
-      agi = new OrvaneAgi();
+      agi.reset(new OrvaneAgi());
     }
 
     const char* destination = nullptr;
@@ -128,7 +127,6 @@ int ModuleIvr::execute(int argc, char** argv, IModuleIvr& module) {
   } catch (...) {
     return fail("unknown exception");
   }
-  delete agi;
-  agi = nullptr;
+  agi.reset();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "agi/Format.h"
+#include "agi/OwnedText.h"
 
 // The AGI object through which every program acts on its call: twenty
 // telephony operations and a little call state. Texts returned by
@@ -14,7 +15,7 @@
 class OrvaneAgiImpl {
  public:
   OrvaneAgiImpl();
-  virtual ~OrvaneAgiImpl();
+  virtual ~OrvaneAgiImpl() = default;
   OrvaneAgiImpl(const OrvaneAgiImpl&) = delete;
   OrvaneAgiImpl& operator=(const OrvaneAgiImpl&) = delete;
 
@@ -61,9 +62,9 @@ class OrvaneAgiImpl {
  private:
   bool terminated_ = false;
   std::vector<std::string> arguments_;
-  char* defaultContext_ = nullptr;
+  OwnedText defaultContext_;
   bool checkIsDigitDocument_ = false;
-  char* debugLogger_ = nullptr;
+  OwnedText debugLogger_;
 };
 
 #endif

@@ -1,6 +1,8 @@
 #ifndef ORVANE_MODULE_MODULEIVR_H
 #define ORVANE_MODULE_MODULEIVR_H
 
+#include <memory>
+
 #include "agi/DebuggerToolsImpl.h"
 #include "agi/OrvaneAgiImpl.h"
 #include "module/IModuleIvr.h"
@@ -29,7 +31,8 @@ class ModuleIvr : public DebuggerToolsImpl {
  private:
   int fail(const char* message);
 
-  OrvaneAgiImpl* agi = nullptr;
+  // Exists from its creation in execute until execute returns.
+  std::unique_ptr<OrvaneAgiImpl> agi;
 };
 
 #endif
