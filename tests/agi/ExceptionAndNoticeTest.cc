@@ -26,7 +26,7 @@ TEST(OrvaneAgiException, MessageCodeAndExtra) {
   }
 }
 
-class Receiver : public DebuggerToolsImpl {
+class Receiver final : public DebuggerToolsImpl {
  public:
   void notice(const char* text) override { texts.push_back(text); }
   std::vector<std::string> texts;

@@ -6,7 +6,7 @@
 #include "agi/OrvaneAgiResponse.h"
 
 // The real AGI object: speaks the AGI protocol over the channel.
-class OrvaneAgi : public nanoagi::AGI, public OrvaneAgiImpl {
+class OrvaneAgi final : public nanoagi::AGI, public OrvaneAgiImpl {
  public:
   OrvaneAgi();
   OrvaneAgi(std::istream& in, std::ostream& out);

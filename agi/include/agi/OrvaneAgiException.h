@@ -8,7 +8,7 @@
 // The suite's exception: a formatted message (at most 4095 characters), a
 // numeric code following HTTP status numbers and an optional extra text of
 // at most 31 characters.
-class OrvaneAgiException : public std::exception {
+class OrvaneAgiException final : public std::exception {
  public:
   OrvaneAgiException(int code, const char* format, ...) ORVANE_PRINTF(3, 4);
   OrvaneAgiException(const char* extra, int code, const char* format, ...) ORVANE_PRINTF(4, 5);

@@ -7,7 +7,7 @@
 
 // Text operations shared by the whole suite. A character set is a C text
 // whose characters are all removed; a NULL set removes nothing.
-class StringTools {
+class StringTools final {
  public:
   static void ltrim(std::string& text, const char* set);
   static void ltrim(std::string& text);

@@ -9,7 +9,7 @@
 
 // The start-up path shared by every native IVR program: `main` creates its
 // module and a runner, and returns what execute returns.
-class ModuleIvr : public DebuggerToolsImpl {
+class ModuleIvr final : public DebuggerToolsImpl {
  public:
   ModuleIvr();
   virtual ~ModuleIvr();
