@@ -15,7 +15,9 @@ const struct option myOptions[] = {{"version", no_argument, nullptr, 'v'},
                                    {"robot", required_argument, nullptr, 'r'},
                                    {nullptr, 0, nullptr, 0}};
 
-const char* const kShortOptions = "evr:";
+// The options "evr:"; the leading '+' ends the options at the first
+// argument that is no option instead of looking for options after it.
+const char* const kShortOptions = "+evr:";
 
 }  // namespace
 

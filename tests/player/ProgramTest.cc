@@ -77,6 +77,33 @@ TEST(Program, RunWritesItsLinesInOrder) {
                                       "Player finished"}));
 }
 
+// Options come first: after the template name an argument starting with
+// '-' (a negative number from the dialplan) is an argument; the first "--"
+// among the arguments is dropped.
+TEST(Program, ArgumentsAfterTheTemplateNameMayStartWithADash) {
+  ScratchDir dir;
+  const std::string name = dir.write("t.xml", mainBlock("<step type=\"verbose\">[_${arg.2}]</step>"));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string second;
+  };
+  const Case cases[] = {
+      {{name, "-1"}, "[-1]"},
+      {{name, "--", "-1"}, "[-1]"},
+      {{"--", name, "-1"}, "[-1]"},
+      {{name, "-v", "-x"}, "[-v]"},
+      {{name, "--", "--"}, "[--]"},
+  };
+  for (const Case& c : cases) {
+    const std::string line = ::testing::PrintToString(c.arguments);
+    AgiCall call = runProgram(c.arguments);
+    EXPECT_EQ(call.exitStatus, 0) << line;
+    EXPECT_EQ(call.errorOutput, "") << line;
+    EXPECT_TRUE(contains(call.verboseTexts(), c.second)) << line;
+    EXPECT_EQ(call.verboseTexts().back(), "Player finished") << line;
+  }
+}
+
 TEST(Program, EmulatorPlaysFromTheRobotFile) {
   ScratchDir dir;
   dir.write("robot.xml", R"(<?xml version="1.0"?>
