@@ -3,11 +3,11 @@
 #include <strings.h>
 
 #include <cerrno>
-#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "agi/NumberTools.h"
 #include "agi/OrvaneAgiException.h"
@@ -37,38 +37,25 @@ bool OrvaneAgi::quotedLine(const char* prefix, const std::string& text) {
 
 bool OrvaneAgi::exec(const char* format, ...) {
   if (format == nullptr) return false;
-  va_list args;
-  va_start(args, format);
-  std::string command = formatText(format, args);
-  va_end(args);
+  ORVANE_FORMAT_ARGUMENTS(command, format);
   return cmd(command);
 }
 
 void OrvaneAgi::verbose(const char* format, ...) {
   if (format == nullptr) return;
-  va_list args;
-  va_start(args, format);
-  std::string text = formatText(format, args);
-  va_end(args);
+  ORVANE_FORMAT_ARGUMENTS(text, format);
   quotedLine("VERBOSE", text);
 }
 
 void OrvaneAgi::noop(const char* format, ...) {
   if (format == nullptr) return;
-  va_list args;
-  va_start(args, format);
-  std::string text = formatText(format, args);
-  va_end(args);
+  ORVANE_FORMAT_ARGUMENTS(text, format);
   quotedLine("EXEC NoOp", text);
 }
 
 OrvaneAgiResponse* OrvaneAgi::evaluate(const char* format, ...) {
   if (format == nullptr) return nullptr;
-  va_list args;
-  va_start(args, format);
-  std::string command = formatText(format, args);
-  va_end(args);
-
+  ORVANE_FORMAT_ARGUMENTS(command, format);
   std::unique_ptr<OrvaneAgiResponse> response(new OrvaneAgiResponse());
   response->setSuccess(cmd(command));
   const std::string text = result_;

@@ -1,10 +1,6 @@
 #include "agi/OrvaneAgiImpl.h"
 
-#include "agi/StringTools.h"
-
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 const char* const OrvaneAgiImpl::DEFAULT_CONTEXT = "vexorn-orvane-alias";
 
@@ -32,8 +28,4 @@ bool OrvaneAgiImpl::sayNumber(int number) {
   char text[16];
   std::snprintf(text, sizeof(text), "%d", number);
   return sayNumber(text);
-}
-
-std::string OrvaneAgiImpl::formatText(const char* format, va_list args) {
-  return StringTools::vformat(format, args);
 }

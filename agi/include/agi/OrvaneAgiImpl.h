@@ -1,7 +1,6 @@
 #ifndef ORVANE_AGI_ORVANEAGIIMPL_H
 #define ORVANE_AGI_ORVANEAGIIMPL_H
 
-#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -54,10 +53,6 @@ class OrvaneAgiImpl {
 
   // Dialplan context of a jump without a configured default context.
   static const char* const DEFAULT_CONTEXT;
-
- protected:
-  // printf-style formatting into a 4096-byte buffer (cut at 4095 characters).
-  static std::string formatText(const char* format, va_list args);
 
  private:
   bool terminated_ = false;

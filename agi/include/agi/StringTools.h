@@ -27,4 +27,15 @@ class StringTools final {
   static std::string vformat(const char* format, va_list args);
 };
 
+// Inside a printf-style function whose last named parameter is `format`:
+// declares `text` as its arguments formatted by StringTools::vformat.
+#define ORVANE_FORMAT_ARGUMENTS(text, format)            \
+  std::string text;                                      \
+  do {                                                   \
+    va_list text##Arguments;                             \
+    va_start(text##Arguments, format);                   \
+    text = StringTools::vformat(format, text##Arguments); \
+    va_end(text##Arguments);                             \
+  } while (0)
+
 #endif
