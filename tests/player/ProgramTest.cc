@@ -6,6 +6,7 @@
 
 #include "HttpStandIn.h"
 #include "PlayerTestSupport.h"
+#include "TempDirectory.h"
 
 namespace {
 
@@ -75,33 +76,6 @@ TEST(Program, RunWritesItsLinesInOrder) {
                                       "Asterisk variables", "Loading steps",
                                       "Starting player steps: main:0(verbose) attempt: 0", "5511",
                                       "Player finished"}));
-}
-
-// Options come first: after the template name an argument starting with
-// '-' (a negative number from the dialplan) is an argument; the first "--"
-// among the arguments is dropped.
-TEST(Program, ArgumentsAfterTheTemplateNameMayStartWithADash) {
-  ScratchDir dir;
-  const std::string name = dir.write("t.xml", mainBlock("<step type=\"verbose\">[_${arg.2}]</step>"));
-  struct Case {
-    std::vector<std::string> arguments;
-    std::string second;
-  };
-  const Case cases[] = {
-      {{name, "-1"}, "[-1]"},
-      {{name, "--", "-1"}, "[-1]"},
-      {{"--", name, "-1"}, "[-1]"},
-      {{name, "-v", "-x"}, "[-v]"},
-      {{name, "--", "--"}, "[--]"},
-  };
-  for (const Case& c : cases) {
-    const std::string line = ::testing::PrintToString(c.arguments);
-    AgiCall call = runProgram(c.arguments);
-    EXPECT_EQ(call.exitStatus, 0) << line;
-    EXPECT_EQ(call.errorOutput, "") << line;
-    EXPECT_TRUE(contains(call.verboseTexts(), c.second)) << line;
-    EXPECT_EQ(call.verboseTexts().back(), "Player finished") << line;
-  }
 }
 
 TEST(Program, EmulatorPlaysFromTheRobotFile) {
@@ -244,6 +218,48 @@ TEST(Program, ClientLibraryThatCannotBeLoadedFailsItsStep) {
             std::string::npos)
       << call.errorOutput;
   EXPECT_NE(call.errorOutput.find("Failure on loading libpq.so.5: "), std::string::npos) << call.errorOutput;
+}
+
+}  // namespace
+
+namespace {
+
+// Runs orvane-player on the AGI peer with a template "t.xml" of one block
+// "main" holding `steps`, written into a scratch folder the program runs in.
+AgiCall playSteps(const std::string& steps, std::vector<std::string> arguments,
+                  std::vector<AgiExchange> script = {}) {
+  TempDirectory dir;
+  dir.write("t.xml", mainBlock(steps));
+  arguments.insert(arguments.begin(), playerProgram());
+  AgiPeer peer(arguments);
+  peer.environment("agi_callerid", "5511999990000").environment("agi_version", "18.1.0");
+  peer.workingDirectory(dir.path()).script(std::move(script)).timeoutSeconds(30);
+  return peer.run();
+}
+
+// Options come first: after the template name an argument starting with
+// '-' (a negative number from the dialplan) is an argument; the first "--"
+// among the arguments is dropped.
+TEST(Program, ArgumentsAfterTheTemplateNameMayStartWithADash) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string second;
+  };
+  const Case cases[] = {
+      {{"t.xml", "-1"}, "[-1]"},
+      {{"t.xml", "--", "-1"}, "[-1]"},
+      {{"--", "t.xml", "-1"}, "[-1]"},
+      {{"t.xml", "-v", "-x"}, "[-v]"},
+      {{"t.xml", "--", "--"}, "[--]"},
+  };
+  for (const Case& c : cases) {
+    const std::string line = ::testing::PrintToString(c.arguments);
+    AgiCall call = playSteps("<step type=\"verbose\">[_${arg.2}]</step>", c.arguments);
+    EXPECT_EQ(call.exitStatus, 0) << line;
+    EXPECT_EQ(call.errorOutput, "") << line;
+    EXPECT_TRUE(contains(call.verboseTexts(), c.second)) << line;
+    EXPECT_EQ(call.verboseTexts().back(), "Player finished") << line;
+  }
 }
 
 }  // namespace
