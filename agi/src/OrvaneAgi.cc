@@ -56,19 +56,26 @@ void OrvaneAgi::noop(const char* format, ...) {
 OrvaneAgiResponse* OrvaneAgi::evaluate(const char* format, ...) {
   if (format == nullptr) return nullptr;
   ORVANE_FORMAT_ARGUMENTS(command, format);
-  std::unique_ptr<OrvaneAgiResponse> response(new OrvaneAgiResponse());
-  response->setSuccess(cmd(command));
-  const std::string text = result_;
-  const bool hungUp = endOfInput_;
-  verbose("Real Asterisk Data Received:[%s]", text.c_str());
+  std::string text;
+  bool success = false;
   // Nothing answered: no data, never the data of an earlier command.
-  if (hungUp) return nullptr;
+  if (!receive(command, text, success)) return nullptr;
+  std::unique_ptr<OrvaneAgiResponse> response(new OrvaneAgiResponse());
+  response->setSuccess(success);
   try {
     evaluateText(text, *response);
   } catch (const OrvaneAgiException&) {
     return nullptr;
   }
   return response.release();
+}
+
+bool OrvaneAgi::receive(const std::string& command, std::string& text, bool& success) {
+  success = cmd(command);
+  text = result_;
+  const bool answered = !endOfInput_;
+  verbose("Real Asterisk Data Received:[%s]", text.c_str());
+  return answered;
 }
 
 void OrvaneAgi::evaluateText(const std::string& text, OrvaneAgiResponse& response) {
@@ -158,19 +165,36 @@ bool OrvaneAgi::sayTime(const char* time) {
 
 char* OrvaneAgi::getVariable(const char* name) {
   if (name == nullptr) return nullptr;
-  const std::unique_ptr<OrvaneAgiResponse> response(evaluate("GET VARIABLE %s", name));
-  if (response == nullptr || !response->isSuccess() || response->getData() == nullptr) {
+  std::string text;
+  bool success = false;
+  std::string value;
+  if (!receive(StringTools::format("GET VARIABLE %s", name), text, success) || !success ||
+      !variableValue(text, value)) {
     verbose("Failure on get from asterisk variable: %s", name);
     return nullptr;
   }
-  std::string value = response->getData();
-  const std::string::size_type open = value.find('(');
-  if (open != std::string::npos) {
-    const std::string::size_type close = value.find(')', open + 1);
-    value = value.substr(open + 1, close != std::string::npos ? close - open - 1 : std::string::npos);
-  }
   verbose("Success on get from asterisk variable: %s -> %s", name, value.c_str());
   return strdup(value.c_str());
+}
+
+bool OrvaneAgi::variableValue(const std::string& text, std::string& value) {
+  // Asterisk sends the value as it is: "1 (John (Office))", "1 (a  b)".
+  const std::string::size_type open = text.find('(');
+  if (open != std::string::npos) {
+    const std::string::size_type close = text.rfind(')');
+    value = text.substr(open + 1, close != std::string::npos && close > open ? close - open - 1 : std::string::npos);
+    return true;
+  }
+  // An unset variable: "0".
+  OrvaneAgiResponse response;
+  try {
+    evaluateText(text, response);
+  } catch (const OrvaneAgiException&) {
+    return false;
+  }
+  if (response.getData() == nullptr) return false;
+  value = response.getData();
+  return true;
 }
 
 bool OrvaneAgi::setVariable(const char* name, const char* value) {

@@ -212,6 +212,18 @@ TEST(OrvaneAgiVariable, RepliesAndResults) {
       {"200 result=0", "0"},
       {"200 result=1 (a b)", "a b"},
       {"510 Invalid or unknown command", nullptr},
+      {"511 Command Not Permitted (dead channel)", nullptr},
+      {"200 result=1 x=y", nullptr},
+      // The value whole, as Asterisk sends it.
+      {"200 result=1 (f(x))", "f(x)"},
+      {"200 result=1 (John (Office))", "John (Office)"},
+      {"200 result=1 (a  b)", "a  b"},
+      {"200 result=1 ( padded )", " padded "},
+      {"200 result=1 (x=y z)", "x=y z"},
+      {"200 result=1 (timeout)", "timeout"},
+      {"200 result=1 ()", ""},
+      {"200 result=1 (open", "open"},
+      {"200 result=1 a) (b", "b"},
   };
   for (const Case& c : cases) {
     ScriptedAgi s("", {c.reply, "200 result=1"});

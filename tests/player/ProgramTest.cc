@@ -262,4 +262,21 @@ TEST(Program, ArgumentsAfterTheTemplateNameMayStartWithADash) {
   }
 }
 
+// A channel variable reads whole, as Asterisk sends it: parentheses and
+// runs of blanks included.
+TEST(Program, ChannelVariablesReadWhole) {
+  AgiCall call = playSteps("<step type=\"verbose\">[_${A}]</step><step type=\"verbose\">[_${B}]</step>"
+                           "<step type=\"verbose\">[_${C}]</step>",
+                           {"t.xml"},
+                           {{"GET VARIABLE A", "200 result=1 (John (Office))"},
+                            {"GET VARIABLE B", "200 result=1 (f(x))"},
+                            {"GET VARIABLE C", "200 result=1 (a  b)"}});
+  EXPECT_EQ(call.exitStatus, 0);
+  EXPECT_EQ(call.unusedExchanges, 0u);
+  const std::vector<std::string> texts = call.verboseTexts();
+  EXPECT_TRUE(contains(texts, "[John (Office)]"));
+  EXPECT_TRUE(contains(texts, "[f(x)]"));
+  EXPECT_TRUE(contains(texts, "[a  b]"));
+}
+
 }  // namespace

@@ -49,6 +49,15 @@ class OrvaneAgi final : public nanoagi::AGI, public OrvaneAgiImpl {
 
  private:
   bool quotedLine(const char* prefix, const std::string& text);
+  // One data command: performs the exchange, keeps the reply's result text
+  // in `text` and writes it on the verbose channel. False when nothing
+  // answered (end of input); `success` tells whether the reply signalled
+  // success.
+  bool receive(const std::string& command, std::string& text, bool& success);
+  // The value of a channel variable in the result text of its reply: what
+  // the parentheses hold, whole, or else the evaluated data. False when the
+  // text cannot be evaluated.
+  static bool variableValue(const std::string& text, std::string& value);
 };
 
 #endif

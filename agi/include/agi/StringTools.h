@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "agi/Format.h"
+
 // Text operations shared by the whole suite. A character set is a C text
 // whose characters are all removed; a NULL set removes nothing.
 class StringTools final {
@@ -25,6 +27,7 @@ class StringTools final {
   // printf-style formatting into a 4096-byte buffer: longer texts are cut at
   // 4095 characters.
   static std::string vformat(const char* format, va_list args);
+  static std::string format(const char* format, ...) ORVANE_PRINTF(1, 2);
 };
 
 // Inside a printf-style function whose last named parameter is `format`:
