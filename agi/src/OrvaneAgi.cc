@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -261,10 +262,24 @@ char* OrvaneAgi::input(const char* name, int maximum, int timeout, const char* p
 int OrvaneAgi::getAsteriskVersion() {
   std::map<std::string, std::string>::const_iterator found = environment_.find("agi_version");
   if (found == environment_.end()) return 1;
+  // "major.minor...": a major number that cannot be read, also one beyond
+  // an int's range, gives 0; a minor number beyond that range counts as none.
   int major = 0;
   int minor = 0;
-  std::sscanf(found->second.c_str(), "%d.%d.", &major, &minor);
+  const char* end = nullptr;
+  if (!readVersionNumber(found->second.c_str(), major, end)) return 0;
+  if (*end == '.' && !readVersionNumber(end + 1, minor, end)) minor = 0;
   return major >= 2 ? major : minor;
+}
+
+bool OrvaneAgi::readVersionNumber(const char* text, int& number, const char*& end) {
+  char* after = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &after, 10);
+  end = after;
+  if (after == text || errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
+  number = static_cast<int>(value);
+  return true;
 }
 
 const char* OrvaneAgi::getAsteriskVariable(const char* name) {

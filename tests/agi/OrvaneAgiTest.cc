@@ -129,6 +129,15 @@ TEST(OrvaneAgiCommands, VersionAndGotoSeparator) {
       {"agi_version: 13.38.2\n", 13, "EXEC Goto vexorn-orvane-alias,main,s"},
       {"agi_version:\n", 0, "EXEC Goto vexorn-orvane-alias|main|s"},
       {"agi_version: GIT-master\n", 0, "EXEC Goto vexorn-orvane-alias|main|s"},
+      {"agi_version: 1\n", 0, "EXEC Goto vexorn-orvane-alias|main|s"},
+      {"agi_version: 1.x\n", 0, "EXEC Goto vexorn-orvane-alias|main|s"},
+      // Numbers beyond an int's range: the major one is unreadable, the
+      // minor one counts as none.
+      {"agi_version: 99999999999999999999.1\n", 0, "EXEC Goto vexorn-orvane-alias|main|s"},
+      {"agi_version: 4294967297.1\n", 0, "EXEC Goto vexorn-orvane-alias|main|s"},
+      {"agi_version: 1.4294967302\n", 0, "EXEC Goto vexorn-orvane-alias|main|s"},
+      {"agi_version: 1.99999999999999999999\n", 0, "EXEC Goto vexorn-orvane-alias|main|s"},
+      {"agi_version: 18.99999999999999999999\n", 18, "EXEC Goto vexorn-orvane-alias,main,s"},
   };
   for (const Case& c : cases) {
     ScriptedAgi s(c.environment, {});

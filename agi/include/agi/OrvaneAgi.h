@@ -58,6 +58,10 @@ class OrvaneAgi final : public nanoagi::AGI, public OrvaneAgiImpl {
   // the parentheses hold, whole, or else the evaluated data. False when the
   // text cannot be evaluated.
   static bool variableValue(const std::string& text, std::string& value);
+  // One decimal number of a version text, as strtol reads it; false when
+  // there is none or it lies beyond an int's range. `end` is set to the
+  // first character after what was read.
+  static bool readVersionNumber(const char* text, int& number, const char*& end);
 };
 
 #endif
