@@ -20,20 +20,27 @@ OrvaneAgi::OrvaneAgi(std::istream& in, std::ostream& out) : nanoagi::AGI(in, out
 
 OrvaneAgi::~OrvaneAgi() = default;
 
-std::string OrvaneAgi::quote(const std::string& text) {
-  std::string quoted;
-  quoted.reserve(text.size());
-  for (char c : text) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return quoted;
-}
+namespace {
 
-bool OrvaneAgi::quotedLine(const char* prefix, const std::string& text) {
-  std::string line = std::string(prefix) + " \"" + quote(text) + "\" 1";
-  if (line.size() > 4095) line.resize(4095);
-  return cmd(line);
+// The longest command line: what the 4096-byte formatting buffer holds.
+const std::string::size_type kLineLimit = 4095;
+
+}  // namespace
+
+std::string OrvaneAgi::quotedCommand(const char* prefix, const std::string& text, const char* suffix) {
+  std::string line = std::string(prefix) + " \"";
+  // Room for the closing quote and the suffix; the text is cut before an
+  // escape, never inside one.
+  const std::string::size_type room = kLineLimit - 1 - std::strlen(suffix);
+  for (char c : text) {
+    const bool escaped = c == '"' || c == '\\';
+    if (line.size() + (escaped ? 2 : 1) > room) break;
+    if (escaped) line += '\\';
+    line += c;
+  }
+  line += '"';
+  line += suffix;
+  return line;
 }
 
 bool OrvaneAgi::exec(const char* format, ...) {
@@ -45,13 +52,13 @@ bool OrvaneAgi::exec(const char* format, ...) {
 void OrvaneAgi::verbose(const char* format, ...) {
   if (format == nullptr) return;
   ORVANE_FORMAT_ARGUMENTS(text, format);
-  quotedLine("VERBOSE", text);
+  cmd(quotedCommand("VERBOSE", text, " 1"));
 }
 
 void OrvaneAgi::noop(const char* format, ...) {
   if (format == nullptr) return;
   ORVANE_FORMAT_ARGUMENTS(text, format);
-  quotedLine("EXEC NoOp", text);
+  cmd(quotedCommand("EXEC NoOp", text, " 1"));
 }
 
 OrvaneAgiResponse* OrvaneAgi::evaluate(const char* format, ...) {
@@ -202,7 +209,7 @@ bool OrvaneAgi::setVariable(const char* name, const char* value) {
   if (name == nullptr) return false;
   // One quoted argument: Asterisk splits an unquoted one at blanks.
   std::string assignment = std::string(name) + "=" + (value != nullptr ? value : "");
-  return exec("EXEC Set \"%s\"", quote(assignment).c_str());
+  return cmd(quotedCommand("EXEC Set", assignment, ""));
 }
 
 bool OrvaneAgi::transfer(const char* destination) {
@@ -291,13 +298,13 @@ const char* OrvaneAgi::getAsteriskVariable(const char* name) {
 bool OrvaneAgi::playback(const char* file) {
   if (file == nullptr) return false;
   verbose("Playback: %s", file);
-  return exec("EXEC Playback \"%s\"", quote(file).c_str());
+  return cmd(quotedCommand("EXEC Playback", file, ""));
 }
 
 bool OrvaneAgi::background(const char* file) {
   if (file == nullptr) return false;
   verbose("Background: %s", file);
-  return exec("EXEC Background \"%s\"", quote(file).c_str());
+  return cmd(quotedCommand("EXEC Background", file, ""));
 }
 
 bool OrvaneAgi::jump(const char* label) {

@@ -312,4 +312,50 @@ TEST(OrvaneAgiFormat, CommandsAreCutAt4095Characters) {
   EXPECT_EQ(lines[1].size(), 4095u);
 }
 
+// A quoted argument too long for one line is cut before escaping: the line
+// keeps its closing quote and suffix, and no escape is split.
+TEST(OrvaneAgiFormat, QuotedArgumentsAreCutBeforeEscaping) {
+  struct Operation {
+    const char* prefix;
+    const char* suffix;
+    void (*run)(OrvaneAgi& agi, const std::string& text);
+  };
+  const Operation operations[] = {
+      {"VERBOSE \"", "\" 1", [](OrvaneAgi& agi, const std::string& text) { agi.verbose("%s", text.c_str()); }},
+      {"EXEC NoOp \"", "\" 1", [](OrvaneAgi& agi, const std::string& text) { agi.noop("%s", text.c_str()); }},
+      {"EXEC Set \"", "\"", [](OrvaneAgi& agi, const std::string& text) { agi.setVariable("V", text.c_str()); }},
+      {"EXEC Playback \"", "\"", [](OrvaneAgi& agi, const std::string& text) { agi.playback(text.c_str()); }},
+      {"EXEC Background \"", "\"", [](OrvaneAgi& agi, const std::string& text) { agi.background(text.c_str()); }},
+  };
+  const std::string texts[] = {std::string(5000, 'x'), std::string(5000, '"'), std::string(3000, '\\'),
+                               std::string(4085, 'x') + std::string(100, '"')};
+  for (const Operation& operation : operations) {
+    for (const std::string& text : texts) {
+      ScriptedAgi s("", {});
+      operation.run(s.agi(), text);
+      const std::string line = s.lines().back();
+      const std::string prefix = operation.prefix;
+      const std::string suffix = operation.suffix;
+      ASSERT_LE(line.size(), 4095u) << prefix;
+      // One character more would not have fitted.
+      EXPECT_GE(line.size(), 4094u) << prefix;
+      ASSERT_EQ(line.compare(0, prefix.size(), prefix), 0) << prefix;
+      ASSERT_EQ(line.compare(line.size() - suffix.size(), suffix.size(), suffix), 0) << prefix;
+      std::string sent;
+      const std::string quoted = line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+      for (size_t i = 0; i < quoted.size(); ++i) {
+        if (quoted[i] == '\\') {
+          ASSERT_LT(i + 1, quoted.size()) << prefix << " ends inside an escape";
+          ++i;
+        } else {
+          ASSERT_NE(quoted[i], '"') << prefix;
+        }
+        sent += quoted[i];
+      }
+      const std::string whole = prefix == "EXEC Set \"" ? "V=" + text : text;
+      EXPECT_EQ(whole.compare(0, sent.size(), sent), 0) << prefix;
+    }
+  }
+}
+
 }  // namespace

@@ -44,11 +44,13 @@ class OrvaneAgi final : public nanoagi::AGI, public OrvaneAgiImpl {
   // The evaluation of a reply's result text; throws OrvaneAgiException (400)
   // for the replies it cannot evaluate.
   static void evaluateText(const std::string& text, OrvaneAgiResponse& response);
-  // Escapes '"' and '\' for a double-quoted AGI argument.
-  static std::string quote(const std::string& text);
+  // The command line `prefix "text"suffix`, with '"' and '\' of the text
+  // escaped for a double-quoted AGI argument. A text too long for one line
+  // is cut before escaping, so the line keeps its closing quote and suffix
+  // within 4095 characters.
+  static std::string quotedCommand(const char* prefix, const std::string& text, const char* suffix);
 
  private:
-  bool quotedLine(const char* prefix, const std::string& text);
   // One data command: performs the exchange, keeps the reply's result text
   // in `text` and writes it on the verbose channel. False when nothing
   // answered (end of input); `success` tells whether the reply signalled
