@@ -29,7 +29,7 @@ class IModuleIvr {
   virtual void rename(const char* name);
 
   const char* getName() const;
-  // Keeps a copy of the text and frees the old name; NULL clears it.
+  // Keeps a copy of the text; NULL clears the name.
   void setName(const char* name);
 
   // printf-style text into `out` (cut at 4095 characters); a NULL format
