@@ -15,7 +15,7 @@
 
 namespace {
 
-const char* const VERSION = ORVANE_VERSION;
+const char* const kVersion = ORVANE_VERSION;
 const char* const kBannerMode = "mode standard-alone tempory dist";
 
 void usage(const char* version) { AgiStartup::printBanner(version, kBannerMode); }
@@ -62,7 +62,7 @@ int play(Run& run, const std::vector<std::string>& arguments) {
   if (arguments.empty()) throw OrvaneAgiException(403, "Template is required by Vexorn Orvane AGI");
   const char* name = arguments.front().c_str();
   for (const std::string& argument : arguments) run.agi->appendArgument(argument.c_str());
-  run.agi->verbose("Vexorn Orvane AGI v.%s in Asterisk %d using the template: %s", VERSION,
+  run.agi->verbose("Vexorn Orvane AGI v.%s in Asterisk %d using the template: %s", kVersion,
                    run.agi->getAsteriskVersion(), name);
   run.agiTemplate.reset(TemplateLoader::getInstance()->fromXml(name));
   if (run.agiTemplate == nullptr) throw OrvaneAgiException(404, "Template with erros or not found: %s", name);

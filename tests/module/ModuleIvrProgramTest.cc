@@ -12,11 +12,11 @@
 
 namespace {
 
-const char* const CONFIGURATION = R"({"profile": {"route": [{"destinations": {"ura_padrao": 1200}}]}})";
-const char* const ROBOT =
+const char* const kConfiguration = R"({"profile": {"route": [{"destinations": {"ura_padrao": 1200}}]}})";
+const char* const kRobot =
     R"(<orvane-agi><agis><agi variable="var1" value="mark::segment:gold"/></agis></orvane-agi>)";
 
-const std::string BANNER =
+const std::string kBanner =
     "            Vexorn Orvane AGI 2.76.3 (cli)\n"
     "            Custom Application to Asterisk Integrations\n"
     "            \tmode addon dorvik\n";
@@ -45,8 +45,8 @@ std::vector<std::string> emulatorVerbose(const AgiCall& call) {
 class ModuleIvrProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir.write("ivr.json", CONFIGURATION);
-    dir.write("robot1.xml", ROBOT);
+    dir.write("ivr.json", kConfiguration);
+    dir.write("robot1.xml", kRobot);
   }
 
   AgiPeer program(std::vector<std::string> arguments) {
@@ -164,7 +164,7 @@ TEST_F(ModuleIvrProgramTest, VersionBannerEndsTheRunAtOnce) {
     const std::string line = ::testing::PrintToString(arguments);
     AgiCall call = program(arguments).run();
     EXPECT_EQ(0, call.exitStatus) << line;
-    EXPECT_EQ(BANNER, call.errorOutput) << line;
+    EXPECT_EQ(kBanner, call.errorOutput) << line;
     EXPECT_TRUE(call.lines.empty()) << line;
   }
 }
