@@ -75,6 +75,11 @@ void StringTools::assign(char*& member, const char* text) {
   member = copy;
 }
 
+std::string StringTools::format(const char* format, ...) {
+  ORVANE_FORMAT_ARGUMENTS(text, format);
+  return text;
+}
+
 std::string StringTools::vformat(const char* format, va_list args) {
   char buffer[4096] = {0};
   if (format == nullptr) return buffer;
