@@ -69,12 +69,6 @@ bool StringTools::findRegex(const char* text, const char* pattern, std::vector<s
   return true;
 }
 
-void StringTools::assign(char*& member, const char* text) {
-  char* copy = text != nullptr ? strdup(text) : nullptr;
-  std::free(member);
-  member = copy;
-}
-
 std::string StringTools::format(const char* format, ...) {
   ORVANE_FORMAT_ARGUMENTS(text, format);
   return text;

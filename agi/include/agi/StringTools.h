@@ -21,9 +21,6 @@ class StringTools final {
                                 const std::string& replacement);
   static bool findRegex(const char* text, const char* pattern, std::vector<std::string>& out);
 
-  // Heap-owned C text members: keeps a malloc'ed copy of `text` (NULL
-  // clears) and frees the text it replaces.
-  static void assign(char*& member, const char* text);
   // printf-style formatting into a 4096-byte buffer: longer texts are cut at
   // 4095 characters.
   static std::string vformat(const char* format, va_list args);
