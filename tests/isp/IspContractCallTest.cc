@@ -1,0 +1,2 @@
+// Whole calls of the ISP IVR programs past the identification.
+#include <gtest/gtest.h>
