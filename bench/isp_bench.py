@@ -65,6 +65,10 @@ def main():
     with open(os.path.join(options.work, "ivr.json"), "w") as handle:
         json.dump({"orvane": base_url, "token": "tk", "defaultContext": "isp",
                    "plugin": {"driver": "ixc", "id": "7"}}, handle)
+    # The same program ending at its endpoint check: no request, libcurl is
+    # never loaded. Shows what loading libcurl adds to a call.
+    with open(os.path.join(options.work, "bare.json"), "w") as handle:
+        json.dump({"orvane": base_url, "token": "tk", "defaultContext": "isp"}, handle)
     stdin_path = os.path.join(options.work, "agi-input.txt")
     with open(stdin_path, "w") as handle:
         for name, value in ENVIRONMENT:
@@ -81,6 +85,7 @@ def main():
     print("isp-ivr-quellbrook, %d calls per case" % options.runs)
     floor, _ = measure("floor (orvane-player -v)", [os.path.abspath(options.player), "-v"], stdin_path,
                        options.work, options.runs)
+    measure("call ending before any request", ivr[:2] + ["bare.json"], stdin_path, options.work, options.runs)
     call, peak = measure("call identified by phone, forwarded", ivr, stdin_path, options.work, options.runs)
     requests = float(subprocess.check_output([os.path.abspath(options.requests), base_url,
                                               str(options.runs)]).decode()) / 1000.0
