@@ -184,9 +184,15 @@ TEST_F(IspCallTest, EarlyForwards) {
 
 TEST_F(IspCallTest, DocumentsNotLookedUpOrNotSavedWhenSwitchedOff) {
   call.feature("findClientByDocument", false);
-  AgiCall result = call.run(ISP_IVR_VARNICK, {{"Dorvik-u4-04", "2"}, {"Dorvik-u4-05", "111"},
-                                              {"Dorvik-u4-06", "222"}, {"Dorvik-u4-06", "333"}});
+  // The configuration file as the first positional: no destination, no
+  // "trace" event.
+  AgiCall result = call.run(ISP_IVR_VARNICK,
+                            {{"Dorvik-u4-04", "2"}, {"Dorvik-u4-05", "111"}, {"Dorvik-u4-06", "222"},
+                             {"Dorvik-u4-06", "333"}},
+                            {"ivr.json"});
   EXPECT_EQ(result.unusedExchanges, 0u);
+  EXPECT_EQ(call.events(), (std::vector<std::string>{"authenticated main", "retry-limits-reached main",
+                                                     "forward 50005", "integration forward 50005"}));
   const std::vector<std::string> requests = call.requests();
   for (const std::string& request : requests) EXPECT_EQ(request.find("/document/"), std::string::npos) << request;
   EXPECT_FALSE(contains(requests, "POST /service/v1/identification"));
