@@ -212,6 +212,20 @@ TEST_F(IspCallTest, DocumentsNotLookedUpOrNotSavedWhenSwitchedOff) {
                                                 "EXEC Goto vexorn-orvane-alias,50006,1"}));
 }
 
+TEST_F(IspCallTest, LookupByPhoneAndSavingSwitchedOff) {
+  call.clientByPhone(kPerson);
+  call.clientByDocument("12345678901", kPerson);
+  call.feature("findClientByPhone", false);
+  call.feature("selfUpdateClientPhoneNumber", false);
+  AgiCall result = call.run(ISP_IVR_QUELLBROOK, {{"Dorvik-u4-04", "2"}, {"Dorvik-u4-05", "12345678901"}});
+  EXPECT_EQ(result.unusedExchanges, 0u);
+  const std::vector<std::string> requests = call.requests();
+  EXPECT_FALSE(contains(requests, "GET /service/v1/isp/ixc/7/phone/5511987654321"));
+  EXPECT_TRUE(contains(requests, "GET /service/v1/isp/ixc/7/document/12345678901"));
+  EXPECT_FALSE(contains(requests, "POST /service/v1/identification"));
+  EXPECT_EQ(result.commands().back(), "EXEC Goto isp-ctx,pf-6,1");
+}
+
 TEST_F(IspCallTest, MissingEndpointsEndTheCallUnanswered) {
   call.configuration.removeMember("plugin");
   AgiCall result = call.run(ISP_IVR_QUELLBROOK, {});

@@ -153,6 +153,39 @@ TEST(IspContractCallTest, ConnectedMenus) {
   IspCall quiet;
   play(flows[2], ISP_IVR_QUELLBROOK, &quiet);
   EXPECT_FALSE(sent(quiet, "POST /service/v1/isp/ixc/7/send"));
+  const Lines quietEvents = quiet.events();
+  EXPECT_NE(std::find(quietEvents.begin(), quietEvents.end(), "send-notification main"), quietEvents.end());
+}
+
+TEST(IspContractCallTest, PromptsFollowTheMarksAndTheReadsTheirTable) {
+  // Once the caller is known as a person, prompts come from that directory.
+  IspCall call;
+  call.configuration["profile"]["route"] = Json::Value(Json::arrayValue);
+  Json::Value audio;
+  audio["dir"] = "/var/audios/pf/";
+  audio["variables"]["description"] = "people";
+  audio["variables"]["values"][0]["mark"] = "type";
+  audio["variables"]["values"][0]["value"] = "pf";
+  call.configuration["profile"]["audio"].append(audio);
+  call.clientByPhone(R"({"document":"12345678901",)" + one(contract("without-connection")) + "}");
+  AgiCall result = call.run(ISP_IVR_QUELLBROOK, {});
+  EXPECT_EQ(result.commands(), IspCall::expand(join({kIdentified, {"EXEC Background \"/var/audios/pf/Dorvik-u4-27\"",
+                                                                    "fwd:50028"}})));
+
+  // The emulator shows every read's arguments, the fifth included.
+  IspCall emulated;
+  emulated.clientByPhone(R"({"document":"12345678901",)" + one(withInvoice("connected")) + "}");
+  emulated.dir.write("robot.xml",
+                     "<orvane-agi><inputs><input variable=\"atendimento_referente_ao_boleto\" value=\"2\"/></inputs>"
+                     "<agis><agi variable=\"agi_callerid\" value=\"5511987654321\"/>"
+                     "<agi variable=\"agi_uniqueid\" value=\"1.2\"/><agi variable=\"agi_channel\" value=\"SIP/1\"/>"
+                     "</agis></orvane-agi>");
+  AgiCall shown = emulated.run(ISP_IVR_DORVIK, {}, {"-e", "-r", "robot.xml", "5000", "ivr.json"});
+  EXPECT_EQ(shown.exitStatus, 0);
+  EXPECT_NE(std::find(shown.lines.begin(), shown.lines.end(),
+                      "input atendimento_referente_ao_boleto 1 5 /etc/vexorn/orvane/audios/Dorvik-u4-33 1"),
+            shown.lines.end());
+  EXPECT_NE(std::find(shown.lines.begin(), shown.lines.end(), "goTo isp-ctx 50010 1"), shown.lines.end());
 }
 
 TEST(IspContractCallTest, BlockedMenuAndTrustUnlock) {
