@@ -136,3 +136,17 @@ TEST(DorvikIvrTest, ExtractOnlyNumberTakesTheLeadingDigits) {
     EXPECT_EQ(out, c.second);
   }
 }
+
+TEST(DorvikIvrTest, MissingEndpointForwardsBeforeAnswering) {
+  DorvikIvr module;
+  module.setEndpointSearchClientByDocument("/client");
+  module.setEndpointSendEmailAndSms("/send");
+  ScriptedAgi agi("agi_version: 18.20.0\nagi_callerid: 5511\n", {});
+  module.play(agi.agi());
+  EXPECT_EQ(linesOf(agi), (std::vector<std::string>{
+                              "VERBOSE \"Um ou mais endpoints são nulos\" 1",
+                              "VERBOSE \"Failure on set logger callerId, uniqueId, channel or accessToken is empty\" 1",
+                              "EXEC Goto vexorn-orvane-alias,ura_padrao,1",
+                          }));
+  EXPECT_STREQ(module.getMark("state"), "ready");
+}
