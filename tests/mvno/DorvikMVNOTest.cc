@@ -173,3 +173,10 @@ TEST_F(DorvikMVNOTest, SimNumberLoopEndsAtTheEndOfInput) {
             std::vector<std::string>{"GET DATA /etc/vexorn/orvane/audios/Dorvik-u4-nvmo-01 30000 20"});
   EXPECT_EQ(service.requestCount(), 0u);
 }
+
+TEST_F(DorvikMVNOTest, ForwardWithoutContextGoesToTheAliasContext) {
+  ScriptedAgi call("agi_version: 18.20.0\n", {});
+  module.loadConfiguration(call.agi(), nullptr);
+  module.redirect("*68666");
+  EXPECT_EQ(call.lines().back(), "EXEC Goto vexorn-orvane-alias,*68666,1");
+}
