@@ -100,9 +100,8 @@ void DorvikIvr::background(OrvaneAgiImpl& agi, const char* prompt) {
   agi.background(getProfileAudio(prompt).c_str());
 }
 
-std::string DorvikIvr::readInput(OrvaneAgiImpl& agi, bool* present, const char* name, int maximum, int timeout,
+std::string DorvikIvr::readInput(OrvaneAgiImpl& agi, const char* name, int maximum, int timeout,
                                  const char* prompt, int mode) {
   std::unique_ptr<char, decltype(&std::free)> entry(agi.input(name, maximum, timeout, prompt, mode), &std::free);
-  if (present != nullptr) *present = entry != nullptr;
   return entry != nullptr ? std::string(entry.get()) : std::string();
 }

@@ -202,7 +202,7 @@ bool DorvikIvr::identifyClient(OrvaneAgiImpl& agi, Json::Value& client, Json::Va
 void DorvikIvr::askIsClient(OrvaneAgiImpl& agi) {
   const std::string prompt = getProfileAudio("Dorvik-u4-04");
   for (int question = 0; question < 3; ++question) {
-    const std::string entry = readInput(agi, nullptr, "is_client", 1, 5, prompt.c_str(), 3);
+    const std::string entry = readInput(agi, "is_client", 1, 5, prompt.c_str(), 3);
     if (entry == "1") throw OrvaneAgiException("fila_comercial", FILA_COMERCIAL, "Fila comercial");
     if (entry == "2") return;
   }
@@ -221,7 +221,7 @@ void DorvikIvr::askDocument(OrvaneAgiImpl& agi, Json::Value& client, std::string
       hasPending = false;
     } else {
       const std::string prompt = getProfileAudio(attempt == 0 ? "Dorvik-u4-05" : "Dorvik-u4-07");
-      entry = readInput(agi, nullptr, "cpf_ou_cnpj", 14, 7, prompt.c_str(), 3);
+      entry = readInput(agi, "cpf_ou_cnpj", 14, 7, prompt.c_str(), 3);
     }
     agi.verbose("solicitando documento, tentativa %d,  digitado: '%s'", attempt, entry.c_str());
     if (entry.empty()) continue;
@@ -298,7 +298,7 @@ void DorvikIvr::contractMenu(OrvaneAgiImpl& agi, const Json::Value& client, Json
       }
     }
     agi.verbose("Aguardar opcao do contrato");
-    const std::string entry = readInput(agi, nullptr, "endereco_de_atendimento", 1, 5, "beep", 3);
+    const std::string entry = readInput(agi, "endereco_de_atendimento", 1, 5, "beep", 3);
     const int option = NumberTools::toInt(entry.c_str());
     if (option >= 1 && option <= count) {
       contract = contracts[option - 1];

@@ -39,7 +39,7 @@ void DorvikIvr::contractNoDebt(OrvaneAgiImpl& agi, Json::Value& client, Json::Va
     agi.sayNumber(ServiceJson::intOf(contract, "valorFaturaFracao"));
     background(agi, "Dorvik-u4-17");
 
-    const std::string entry = readInput(agi, nullptr, "atendimento_referente_ao_boleto", 1, 5,
+    const std::string entry = readInput(agi, "atendimento_referente_ao_boleto", 1, 5,
                                         getProfileAudio("Dorvik-u4-33").c_str(), 1);
     agi.verbose("Perguntar se deseja receber o boleto por e-mail ou sms digitado: '%s'", entry.c_str());
     if (entry != "1") {
@@ -68,7 +68,7 @@ void DorvikIvr::contractNotPaid(OrvaneAgiImpl& agi, Json::Value& client, Json::V
 
     const std::string prompt = getProfileAudio("Dorvik-u4-18");
     for (int attempt = 0; attempt < 3; ++attempt) {
-      const std::string entry = readInput(agi, nullptr, "atendimento_referente_ao_debito", 14, 7, prompt.c_str(), 3);
+      const std::string entry = readInput(agi, "atendimento_referente_ao_debito", 14, 7, prompt.c_str(), 3);
       agi.verbose("Perguntar se o atendimento e referente ao debito, tentativa %d,  digitado: '%s'", attempt,
                   entry.c_str());
       if (entry == "3") throw OrvaneAgiException("ura_atendimento", URA_ATENDIMENTO, "Selecionou 3");
@@ -97,7 +97,7 @@ void DorvikIvr::contractLocked(OrvaneAgiImpl& agi, Json::Value& client, Json::Va
 
     const std::string prompt = getProfileAudio("Dorvik-u4-23");
     for (int attempt = 0; attempt < 3; ++attempt) {
-      const std::string entry = readInput(agi, nullptr, "opcao_atendimento_inadimplente", 14, 5, prompt.c_str(), 3);
+      const std::string entry = readInput(agi, "opcao_atendimento_inadimplente", 14, 5, prompt.c_str(), 3);
       agi.verbose("Apresentado opcoes de atendimento para inadimplente, tentativa %d,  digitado: '%s'", attempt,
                   entry.c_str());
       const bool accepted = entry == "1" || entry == "2" || entry == "3" || (attempt == 2 && !entry.empty());
@@ -142,7 +142,7 @@ void DorvikIvr::releaseInConfidence(OrvaneAgiImpl& agi, Json::Value& client, Jso
     const std::string prompt = getProfileAudio("Dorvik-u4-25");
     bool accepted = false;
     for (int attempt = 0; attempt < 3 && !accepted; ++attempt) {
-      const std::string entry = readInput(agi, nullptr, "deseja_liberar_em_confianca", 14, 5, prompt.c_str(), 3);
+      const std::string entry = readInput(agi, "deseja_liberar_em_confianca", 14, 5, prompt.c_str(), 3);
       accepted = entry == "1" || (attempt == 2 && !entry.empty() && NumberTools::toInt(entry.c_str()) == 1);
     }
     if (!accepted) {
@@ -155,7 +155,7 @@ void DorvikIvr::releaseInConfidence(OrvaneAgiImpl& agi, Json::Value& client, Jso
     }
     events.logger(agi, "main", "accepted-unlock", document);
     background(agi, "Dorvik-u4-26");
-    const std::string entry = readInput(agi, nullptr, "outras_opcoes_de_atendimento", 14, 5, "beep", 3);
+    const std::string entry = readInput(agi, "outras_opcoes_de_atendimento", 14, 5, "beep", 3);
     if (entry == "1") throw OrvaneAgiException("ura_padrao", URA_PADRAO, "Outras opcoes de atendimento");
     background(agi, "Dorvik-u4-28");
   } catch (const OrvaneAgiException& e) {

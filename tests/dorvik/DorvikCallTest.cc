@@ -553,3 +553,24 @@ TEST_P(DorvikCallTest, CallWithoutCallerIdAsksAtOnce) {
   EXPECT_TRUE(call.wrote("VERBOSE \"Failure on set logger callerId, uniqueId, channel or accessToken is empty\" 1"));
   EXPECT_TRUE(events().empty());
 }
+
+TEST_P(DorvikCallTest, EmulatorCallFromARobotFile) {
+  service->on("POST", GetParam().phonePath, HttpReply::json(200, "{}"));
+  service->on("POST", path("/client"),
+              HttpReply::json(200, R"({"localizado": 1, "contratos": [{"semStatusSemPendencia": 1}]})"));
+  dir.write("ivr.json", defaultConfiguration());
+  dir.write("robot.xml", R"(<orvane-agi>
+      <inputs><input variable="is_client" value="2"/><input variable="cpf_ou_cnpj" value="12345678000199"/></inputs>
+      <agis><agi variable="agi_callerid" value="5511999990000"/><agi variable="agi_uniqueid" value="1700.42"/>
+            <agi variable="agi_channel" value="SIP/100-1"/></agis></orvane-agi>)");
+  AgiPeer peer({GetParam().program, "-e", "-r", "robot.xml", "ivr.json"});
+  peer.workingDirectory(dir.path()).timeoutSeconds(60).endEnvironmentWithEof();
+  const AgiCall call = peer.run();
+  EXPECT_EQ(call.exitStatus, 0) << call.errorOutput;
+  EXPECT_TRUE(call.wrote("input cpf_ou_cnpj 14 7 /etc/vexorn/orvane/audios/Dorvik-u4-05 3"));
+  EXPECT_TRUE(call.wrote("setVariable VEXORN_API_ID 12345678000199"));
+  // The document makes the caller a company: the profile's pj route.
+  EXPECT_EQ(call.lines.back(), "verbose Player finished by " + std::string(GetParam().module));
+  EXPECT_TRUE(call.wrote("goTo dorvik-ctx 1300 1"));
+  EXPECT_EQ(events(), (std::vector<std::string>{"authenticated main", "found main", "selected main", "forward 1300"}));
+}

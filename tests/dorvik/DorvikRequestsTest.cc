@@ -155,8 +155,8 @@ TEST_F(DorvikRequestsTest, SearchByPhoneReadsTheDocument) {
     EXPECT_EQ(document, c.found ? "12345678901" : "");
     AgiCall lines;
     lines.lines = call.lines();
-    EXPECT_EQ(lines.verboseTexts().size(), c.failure != nullptr ? 1u : 0u);
-    if (c.failure != nullptr && !lines.verboseTexts().empty()) EXPECT_EQ(lines.verboseTexts()[0], c.failure);
+    EXPECT_EQ(lines.verboseTexts(),
+              c.failure != nullptr ? std::vector<std::string>{c.failure} : std::vector<std::string>{});
     ASSERT_EQ(one.requestCount(), 1u);
     EXPECT_EQ(one.requests()[0].path, "/service/v1/add-on/dorvik/phone");
     EXPECT_EQ(parse(one.requests()[0].body), parse(R"({"number": "5511999990000"})"));

@@ -258,3 +258,19 @@ TEST_F(DorvikMVNOCallTest, FailedDocumentEndsTheCallWithoutEvents) {
   EXPECT_TRUE(anonymous.commands().empty());
   EXPECT_EQ(service->requestCount(), 0u);
 }
+
+TEST_F(DorvikMVNOCallTest, EmulatorCallFromARobotFile) {
+  serve(kFound);
+  dir.write("mvno.json", R"({"orvane": ")" + service->baseUrl() + R"(", "key": "k1", "defaultContext": "mvno-ctx"})");
+  dir.write("robot.xml", R"(<orvane-agi><inputs><input variable="mvno_main_menu" value="3"/></inputs>
+      <agis><agi variable="agi_callerid" value="5511999990000"/><agi variable="agi_uniqueid" value="1700.42"/>
+            <agi variable="agi_channel" value="SIP/100-1"/></agis></orvane-agi>)");
+  AgiPeer peer({MVNO_IVR_PROGRAM, "-e", "-r", "robot.xml", "mvno.json"});
+  peer.workingDirectory(dir.path()).timeoutSeconds(60).endEnvironmentWithEof();
+  const AgiCall call = peer.run();
+  EXPECT_EQ(call.exitStatus, 0) << call.errorOutput;
+  EXPECT_TRUE(call.wrote("input mvno_main_menu 1 5 /etc/vexorn/orvane/audios/Dorvik-u4-nvmo-menu 3"));
+  EXPECT_EQ(call.lines.back(), "verbose Player finished by dorvik-mvno");
+  EXPECT_TRUE(call.wrote("goTo mvno-ctx *68663 1"));
+  EXPECT_EQ(events(), (std::vector<std::string>{"contract.search mvno", "contract.found mvno", "forward *68663"}));
+}

@@ -121,8 +121,9 @@ class DorvikIvr : public IModuleIvr {
   // optional body. NULL when the transfer failed.
   std::unique_ptr<OrvaneAgiDataSourceResult> send(int method, const char* path, const Json::Value* body);
   void background(OrvaneAgiImpl& agi, const char* prompt);
-  std::string readInput(OrvaneAgiImpl& agi, bool* present, const char* name, int maximum, int timeout,
-                        const char* prompt, int mode);
+  // The entry typed, or the empty text when the read gave none.
+  std::string readInput(OrvaneAgiImpl& agi, const char* name, int maximum, int timeout, const char* prompt,
+                        int mode);
   void askIsClient(OrvaneAgiImpl& agi);
   void askDocument(OrvaneAgiImpl& agi, Json::Value& client, std::string& document, const char* phone);
   void chooseContract(OrvaneAgiImpl& agi, const Json::Value& client, Json::Value& contract,
