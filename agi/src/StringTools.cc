@@ -97,10 +97,9 @@ bool StringTools::utf8IsValid(const std::string& text) {
   return true;
 }
 
-void StringTools::assign(char*& member, const char* text) {
-  char* copy = text != nullptr ? strdup(text) : nullptr;
-  std::free(member);
-  member = copy;
+std::string StringTools::format(const char* format, ...) {
+  ORVANE_FORMAT_ARGUMENTS(text, format);
+  return text;
 }
 
 std::string StringTools::vformat(const char* format, va_list args) {

@@ -5,8 +5,6 @@
 #include "agi/StringTools.h"
 
 OrvaneDbSyncException::OrvaneDbSyncException(int code, const char* format, ...) : code_(code) {
-  va_list args;
-  va_start(args, format);
-  message_ = StringTools::vformat(format, args);
-  va_end(args);
+  ORVANE_FORMAT_ARGUMENTS(text, format);
+  message_ = std::move(text);
 }
