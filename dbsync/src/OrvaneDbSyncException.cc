@@ -1,6 +1,7 @@
 #include "dbsync/OrvaneDbSyncException.h"
 
 #include <cstdarg>
+#include <utility>
 
 #include "agi/StringTools.h"
 
