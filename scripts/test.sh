@@ -20,3 +20,6 @@ run_suite build
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-sanitize -DORVANE_SANITIZE=ON
+
+# A short run of every fuzz target; any finding fails.
+bash scripts/fuzz.sh 20
