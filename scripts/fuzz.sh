@@ -15,7 +15,8 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-20}
 if [ $# -gt 0 ]; then shift; fi
-build=${ORVANE_FUZZ_BUILD:-build-fuzz}
+# Absolute: the targets may change their working folder.
+build=$(realpath -m "${ORVANE_FUZZ_BUILD:-build-fuzz}")
 
 bash scripts/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DORVANE_FUZZ=ON >/dev/null
@@ -37,7 +38,7 @@ for target in "${targets[@]}"; do
   log=$build/logs/$target.log
   mkdir -p "$work" "$findings" "$(dirname "$log")"
   inputs=("$work")
-  for folder in tests/fuzz/corpus/$target tests/fuzz/regressions/$target; do
+  for folder in "$PWD/tests/fuzz/corpus/$target" "$PWD/tests/fuzz/regressions/$target"; do
     if [ -d "$folder" ]; then inputs+=("$folder"); fi
   done
   echo "fuzz: $target for ${seconds}s"

@@ -62,10 +62,10 @@ bool playable(const OrvaneAgiTemplate& agiTemplate) {
   const OrvaneAgiSteps* main = agiTemplate.getSteps("main");
   if (main == nullptr) return true;
   if (main->getFailure() != nullptr || main->getSteps().empty()) return false;
-  for (const OrvaneAgiStep* step : main->getSteps()) {
+  for (const auto& step : main->getSteps()) {
     if (step->getType() == STEP_REDIRECT || step->getType() == STEP_LOGGER) return false;
     if (step->getOptions() == nullptr) continue;
-    for (const OrvaneAgiOption* option : step->getOptions()->getOptions()) {
+    for (const auto& option : step->getOptions()->getOptions()) {
       if (option->getAction() == OPTION_REDIRECT) return false;
     }
   }
