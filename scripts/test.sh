@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs the tests twice: a normal
-# build and one under AddressSanitizer and UndefinedBehaviorSanitizer.
+# build and one under AddressSanitizer and UndefinedBehaviorSanitizer; then a
+# short run of every fuzz target (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
