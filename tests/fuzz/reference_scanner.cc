@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "FuzzInput.h"
 #include "ReferenceResolver.h"
@@ -36,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reply->setText(kReply);
   reply->changeTypeToJson();
   if (source->setResult("r", reply.get())) reply.release();
+  OrvaneAgiTemplate::DataSources sources;
+  sources["api"] = OrvaneAgiTemplate::DataSources::mapped_type(source.release());
   OrvaneAgiTemplate agiTemplate;
-  agiTemplate.setDataSources({{"api", source.release()}});
+  agiTemplate.setDataSources(std::move(sources));
 
   std::ostringstream out;
   OrvaneAgiEmulator emulator(out);

@@ -11,6 +11,7 @@
 
 #include "TempDirectory.h"
 #include "agi/OrvaneAgiEmulator.h"
+#include "agi/StringTools.h"
 #include "player/OptionAction.h"
 #include "player/OrvaneAgiOption.h"
 #include "player/OrvaneAgiOptions.h"
@@ -43,7 +44,7 @@ class BoundedEmulator final : public OrvaneAgiEmulator {
     if (format == nullptr) return;
     va_list args;
     va_start(args, format);
-    const std::string text = formatText(format, args);
+    const std::string text = StringTools::vformat(format, args);
     va_end(args);
     OrvaneAgiEmulator::verbose("%s", text.c_str());
     if (++lines_ >= kVerboseLines) setTerminated(true);
