@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reply->changeTypeToJson();
   if (source->setResult("r", reply.get())) reply.release();
   OrvaneAgiTemplate::DataSources sources;
-  sources["api"] = OrvaneAgiTemplate::DataSources::mapped_type(source.release());
+  sources["api"] = std::move(source);
   OrvaneAgiTemplate agiTemplate;
   agiTemplate.setDataSources(std::move(sources));
 

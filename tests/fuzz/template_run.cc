@@ -3,8 +3,11 @@
 // inputs. The data sources are dropped before the run (no database or
 // service is reached; query and rest steps fail as with a source that does
 // not exist).
+#include <libxml/parser.h>
+
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -12,14 +15,8 @@
 #include "TempDirectory.h"
 #include "agi/OrvaneAgiEmulator.h"
 #include "agi/StringTools.h"
-#include "player/OptionAction.h"
-#include "player/OrvaneAgiOption.h"
-#include "player/OrvaneAgiOptions.h"
 #include "player/OrvaneAgiPlayer.h"
-#include "player/OrvaneAgiStep.h"
-#include "player/OrvaneAgiSteps.h"
 #include "player/OrvaneAgiTemplate.h"
-#include "player/StepType.h"
 #include "player/TemplateLoader.h"
 
 namespace {
@@ -31,8 +28,9 @@ const char* const kRobot =
     "<agi variable=\"agi_uniqueid\" value=\"1700000000.1\"/>"
     "<agi variable=\"agi_version\" value=\"13.2.0\"/></agis></orvane-agi>";
 
-// Every pass of a block writes a verbose line before each step; the call
-// is ended after this many lines, which keeps a pass loop short.
+// The player bounds a run's passes and hand-overs; a pass with steps writes
+// a verbose line before each step, and the call is ended after this many
+// lines, which keeps the runs of a fuzzer short.
 const int kVerboseLines = 256;
 
 // The emulator of a call the caller ends after kVerboseLines verbose lines.
@@ -54,23 +52,30 @@ class BoundedEmulator final : public OrvaneAgiEmulator {
   int lines_ = 0;
 };
 
-// Whether playing the template stays bounded and harmless here. Ending the
-// call stops a pass loop at its next step only: a block without steps, a
-// redirect or a failure block can run on without a verbose line. Without
-// hand-overs only "main" runs. A logger step appends to any file the
-// template names.
-bool playable(const OrvaneAgiTemplate& agiTemplate) {
-  const OrvaneAgiSteps* main = agiTemplate.getSteps("main");
-  if (main == nullptr) return true;
-  if (main->getFailure() != nullptr || main->getSteps().empty()) return false;
-  for (const auto& step : main->getSteps()) {
-    if (step->getType() == STEP_REDIRECT || step->getType() == STEP_LOGGER) return false;
-    if (step->getOptions() == nullptr) continue;
-    for (const auto& option : step->getOptions()->getOptions()) {
-      if (option->getAction() == OPTION_REDIRECT) return false;
+// Whether an attribute at or below the node reads "logger".
+bool namesLogger(xmlNodePtr node) {
+  for (; node != nullptr; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    for (xmlAttrPtr attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+      xmlChar* value = xmlNodeListGetString(node->doc, attribute->children, 1);
+      const bool logger = value != nullptr && std::strcmp(reinterpret_cast<const char*>(value), "logger") == 0;
+      xmlFree(value);
+      if (logger) return true;
     }
+    if (namesLogger(node->children)) return true;
   }
-  return true;
+  return false;
+}
+
+// A logger step appends to any file its template names: templates that may
+// hold one are loaded but not played.
+bool mayHoldLogger(const uint8_t* data, size_t size) {
+  xmlDocPtr document = xmlReadMemory(reinterpret_cast<const char*>(data), static_cast<int>(size), nullptr,
+                                     nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (document == nullptr) return true;
+  const bool logger = namesLogger(xmlDocGetRootElement(document));
+  xmlFreeDoc(document);
+  return logger;
 }
 
 }  // namespace
@@ -82,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scratch.write("template.xml", std::string(reinterpret_cast<const char*>(data), size));
 
   std::unique_ptr<OrvaneAgiTemplate> agiTemplate(TemplateLoader::getInstance()->fromXml("template"));
-  if (agiTemplate == nullptr || !playable(*agiTemplate)) return 0;
+  if (agiTemplate == nullptr || mayHoldLogger(data, size)) return 0;
   agiTemplate->setDataSources(OrvaneAgiTemplate::DataSources());
 
   std::ostringstream console;
