@@ -153,7 +153,7 @@ TEST(HttpRequestTest, DownloadWritesHeadersThenTheBytes) {
             "Status: 200\n"
             "Content-Type: application/octet-stream\n"
             "Content-Description: File Transfer\n"
-            "Content-Disposition: attachment; filename=rec.wav\n"
+            "Content-Disposition: attachment; filename=\"rec.wav\"\n"
             "Content-Transfer-Encoding: binary\n"
             "Connection: Keep-Alive\n"
             "Expires: 0\n"
@@ -163,6 +163,12 @@ TEST(HttpRequestTest, DownloadWritesHeadersThenTheBytes) {
             "\n" +
                 bytes);
   EXPECT_EQ(reading.error.text(), "");
+
+  const std::string odd = directory.write("a\"b\r\nX-Header: 1.wav", "z");
+  Reading quoted(Environment{});
+  quoted.request->viewDownload(odd.c_str());
+  EXPECT_NE(quoted.output.text().find("\nContent-Disposition: attachment; filename=\"abX-Header: 1.wav\"\n"),
+            std::string::npos);
 }
 
 TEST(HttpRequestTest, DownloadOfAnUnreadableFileAnswers403) {

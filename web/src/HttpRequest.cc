@@ -145,7 +145,12 @@ void HttpRequest::viewJson(const Json::Value& value, int status) const {
 
 std::string HttpRequest::downloadName(const std::string& path) {
   const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string name;
+  // Quoted, so nothing in the name can end the header or the value.
+  for (char c : slash == std::string::npos ? path : path.substr(slash + 1)) {
+    if (c != '\r' && c != '\n' && c != '"') name += c;
+  }
+  return "\"" + name + "\"";
 }
 
 void HttpRequest::viewDownload(const char* path) const {

@@ -64,7 +64,8 @@ class HttpRequest final {
 
  private:
   static const std::string* find(const Variables& variables, const char* name);
-  // The file name that the download answer announces.
+  // The file name that the download answer announces: the path's last
+  // part, without line breaks and double quotes, in double quotes.
   static std::string downloadName(const std::string& path);
   void readBody(const char* length, std::FILE* input);
 
