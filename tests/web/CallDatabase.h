@@ -20,6 +20,7 @@
 //   1700000002.20  found 0
 //   1700000003.30  found 0, busy (lower case)
 //   noid           found 1, no id column value, monitor ../outside.wav
+//   norec          found 1, no monitor
 struct CallDatabase {
   const char* driver;  // "mysql" or "pgsql"
 
@@ -96,7 +97,8 @@ struct CallDatabase {
         " 'ANSWERED', 'rec-10.wav', '/rec/force.wav'),"
         " ('1700000002.20', '1700000002.20', 0, NULL, NULL, NULL, 0, NULL, NULL, NULL),"
         " ('1700000003.30', '1700000003.30', 0, NULL, '2003', NULL, 7, 'busy', NULL, NULL),"
-        " ('noid', NULL, 1, NULL, NULL, NULL, 0, 'FAILED', '../outside.wav', NULL)");
+        " ('noid', NULL, 1, NULL, NULL, NULL, 0, 'FAILED', '../outside.wav', NULL),"
+        " ('norec', 'norec', 1, NULL, NULL, NULL, 0, NULL, NULL, NULL)");
     for (const std::string& statement : statements) {
       std::unique_ptr<OrvaneAgiDataSourceResult> ignored(source.execute(statement.c_str()));
     }
