@@ -83,6 +83,16 @@ TEST(ManagerTest, AccessKeys) {
   }
 }
 
+// The logins that have no built-in value come with the shipped sample.
+TEST(ManagerTest, SampleCredentialFileHoldsTheLogins) {
+  Manager manager;
+  manager.load(ORVANE_CREDENTIAL_SAMPLE);
+  EXPECT_EQ(describe(manager),
+            "plovity|plovity|127.0.0.1|5038|/var/spool/asterisk/monitor/|default||mysql|root||127.0.0.1||3306|"
+            "spGetCallInformation|spRecordCallInformation");
+  EXPECT_FALSE(manager.isAuthorized("anything"));
+}
+
 TEST(ManagerTest, UnreadableFilesAndValuesFailWith500) {
   TempDirectory directory;
   struct Case {
