@@ -21,7 +21,7 @@ namespace {
 typedef std::unique_ptr<OrvaneAgiDataSourceResult> Result;
 
 // Installs itself as the notice receiver and keeps every notice.
-class NoticeRecorder : public DebuggerToolsImpl {
+class NoticeRecorder final : public DebuggerToolsImpl {
  public:
   NoticeRecorder() { DebuggerTools::setImpl(this); }
   ~NoticeRecorder() { DebuggerTools::setImpl(nullptr); }
