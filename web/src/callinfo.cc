@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Notice.h"
-#include "agi/DebuggerTools.h"
+#include "agi/NoticeReceiverGuard.h"
 #include "agi/OrvaneAgiException.h"
 #include "web/Click2CallController.h"
 #include "web/InfoController.h"
@@ -141,12 +141,7 @@ int callinfo(WebProgram& program, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   Notice notice;
-  DebuggerTools::setImpl(&notice);
-  int status;
-  {
-    WebProgram program;
-    status = program.run([argc, argv](WebProgram& self) { return callinfo(self, argc, argv); });
-  }
-  DebuggerTools::setImpl(nullptr);
-  return status;
+  NoticeReceiverGuard receiver(&notice);
+  WebProgram program;
+  return program.run([argc, argv](WebProgram& self) { return callinfo(self, argc, argv); });
 }
