@@ -2,6 +2,7 @@
 stand-in of the service API, running a program many times on that input
 and reading its wall time and peak resident memory.
 """
+import argparse
 import http.server
 import json
 import os
@@ -9,6 +10,18 @@ import statistics
 import subprocess
 import threading
 import time
+
+
+def ivr_bench_options():
+    """The options of an IVR benchmark: the IVR and the floor program, the
+    minimal libcurl client, the work directory and the runs per case."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--ivr", required=True)
+    parser.add_argument("--player", required=True)
+    parser.add_argument("--curl", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--runs", type=int, default=200)
+    return parser.parse_args()
 
 
 def write_agi_input(path, environment, reply, count):

@@ -4,11 +4,11 @@ requests.
 
 Started by bench/dorvik-bench.sh, which builds the programs.
 """
-import argparse
 import json
 import os
 
-from bench_common import Service, check_output, measure, measure_requests, report_ratio, write_agi_input
+from bench_common import (Service, check_output, ivr_bench_options, measure, measure_requests, report_ratio,
+                          write_agi_input)
 
 ENVIRONMENT = [
     ("agi_request", "dorvik-ivr"), ("agi_channel", "SIP/100-00000042"),
@@ -56,13 +56,7 @@ def call_requests(base):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--ivr", required=True)
-    parser.add_argument("--player", required=True)
-    parser.add_argument("--curl", required=True)
-    parser.add_argument("--work", required=True)
-    parser.add_argument("--runs", type=int, default=200)
-    options = parser.parse_args()
+    options = ivr_bench_options()
 
     service = Service(lambda path: REPLIES.get(path, (404, {})))
     base = service.base_url

@@ -4,11 +4,11 @@ made by a minimal libcurl client.
 
 Started by bench/isp-bench.sh, which builds the programs.
 """
-import argparse
 import json
 import os
 
-from bench_common import Service, check_output, measure, measure_requests, report_ratio, write_agi_input
+from bench_common import (Service, check_output, ivr_bench_options, measure, measure_requests, report_ratio,
+                          write_agi_input)
 
 ENVIRONMENT = [
     ("agi_request", "isp-ivr-quellbrook"), ("agi_channel", "SIP/1"), ("agi_language", "pt_BR"),
@@ -43,13 +43,7 @@ def call_requests(base):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--ivr", required=True)
-    parser.add_argument("--player", required=True)
-    parser.add_argument("--curl", required=True)
-    parser.add_argument("--work", required=True)
-    parser.add_argument("--runs", type=int, default=200)
-    options = parser.parse_args()
+    options = ivr_bench_options()
 
     service = Service(reply_for)
     with open(os.path.join(options.work, "ivr.json"), "w") as handle:
