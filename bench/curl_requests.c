@@ -1,11 +1,14 @@
-/* The requests of one call, made by a minimal libcurl client in one
- * process: the lower bound the IVR's own requests are compared with.
+/* The requests of one call, made by a minimal libcurl client: the lower
+ * bound the IVR's own requests are compared with. Measured as a whole
+ * process (start, library load, requests), as the IVR pays them; prints the
+ * time of the requests alone, in ms, for information.
  *
- *   curl-requests FILE   (lines "METHOD URL BODY", BODY may be empty)
+ *   curl_requests FILE   (lines "METHOD URL BODY", BODY may be empty)
  */
 #include <curl/curl.h>
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 
 static size_t discard(void* data, size_t size, size_t count, void* user) {
   (void)data;
@@ -18,6 +21,8 @@ int main(int argc, char** argv) {
   FILE* list = fopen(argv[1], "r");
   if (list == NULL) return 2;
   curl_global_init(CURL_GLOBAL_DEFAULT);
+  struct timespec start, end;
+  clock_gettime(CLOCK_MONOTONIC, &start);
   char line[8192];
   int failed = 0;
   while (fgets(line, sizeof(line), list) != NULL) {
@@ -37,7 +42,9 @@ int main(int argc, char** argv) {
     curl_slist_free_all(headers);
     curl_easy_cleanup(handle);
   }
+  clock_gettime(CLOCK_MONOTONIC, &end);
   fclose(list);
   curl_global_cleanup();
+  printf("%.3f\n", (end.tv_sec - start.tv_sec) * 1000.0 + (end.tv_nsec - start.tv_nsec) / 1e6);
   return failed;
 }

@@ -4,7 +4,7 @@
 # a loopback service, many times, with the AGI environment and every reply
 # fed on standard input. Prints the median wall time per call and the peak
 # resident memory, beside the floor (orvane-player -v) and the same requests
-# made by a minimal libcurl client in one process.
+# made by a minimal libcurl client as a whole process.
 #
 #   bash bench/dorvik-bench.sh [RUNS]     (default 200 runs per case)
 set -euo pipefail

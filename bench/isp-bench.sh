@@ -3,7 +3,7 @@
 # phone and forwarded) against a loopback service, many times, with the AGI
 # environment and every reply fed on standard input; prints the median wall
 # time and peak resident memory beside the floor (orvane-player -v) and the
-# time of the same service requests made by a minimal libcurl client.
+# same service requests made by a minimal libcurl client as a whole process.
 #
 #   bash bench/isp-bench.sh [RUNS]     (default 200 runs per case)
 set -euo pipefail
@@ -17,6 +17,6 @@ cmake --build build-bench -j "$(nproc)" --target orvane-player isp-ivr-quellbroo
 
 work=$(mktemp -d /tmp/orvane-isp-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-cc -O2 -o "$work/isp_requests" bench/isp_requests.c $(pkg-config --cflags --libs libcurl)
+cc -O2 -o "$work/curl-requests" bench/curl_requests.c $(pkg-config --cflags --libs libcurl)
 python3 bench/isp_bench.py --ivr build-bench/isp/isp-ivr-quellbrook \
-  --player build-bench/player/orvane-player --requests "$work/isp_requests" --work "$work" --runs "$runs"
+  --player build-bench/player/orvane-player --curl "$work/curl-requests" --work "$work" --runs "$runs"

@@ -1,18 +1,14 @@
 """Runs isp-ivr-quellbrook many times on one reference call and reports time
 and memory beside the floor (orvane-player -v) and the same service requests
-made by a minimal libcurl client in one process.
+made by a minimal libcurl client.
 
-Started by bench/isp-bench.sh, which builds the programs; this script serves
-the service API itself on a loopback port.
+Started by bench/isp-bench.sh, which builds the programs.
 """
-import argparse
-import http.server
 import json
 import os
-import subprocess
-import threading
 
-from player_bench import measure
+from bench_common import (Service, check_output, ivr_bench_options, measure, measure_requests, report_ratio,
+                          write_agi_input)
 
 ENVIRONMENT = [
     ("agi_request", "isp-ivr-quellbrook"), ("agi_channel", "SIP/1"), ("agi_language", "pt_BR"),
@@ -23,76 +19,62 @@ ENVIRONMENT = [
 # A customer found by phone; with no contract the call is forwarded.
 CLIENT = {"id": "c1", "name": "Ana", "document": "12345678901", "marks": {"segment": "gold"}}
 
+EVENT = {"callerId": "5511999990000", "channel": "SIP/1", "destination": "main", "eventModule": "plugin",
+         "eventType": "authenticated", "linkedId": "1.2", "source": "5511999990000", "uniqueId": "1.2"}
+INTEGRATION = {"data": "12345678901", "event": "forward", "module": "ivr.dorvik", "source": "5511999990000",
+               "uniqueId": "1.2"}
 
-class Service(http.server.BaseHTTPRequestHandler):
-    def reply(self, status, body):
-        data = json.dumps(body).encode()
-        self.send_response(status)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
 
-    def do_GET(self):
-        if self.path == "/service/v1/ready":
-            self.reply(200, {"state": "ready"})
-        elif self.path.startswith("/service/v1/isp/ixc/7/phone/"):
-            self.reply(200, CLIENT)
-        else:
-            self.reply(404, {})
+def reply_for(path):
+    if path == "/service/v1/ready":
+        return 200, {"state": "ready"}
+    if path.startswith("/service/v1/isp/ixc/7/phone/"):
+        return 200, CLIENT
+    return 200, {}
 
-    def do_POST(self):
-        self.rfile.read(int(self.headers.get("Content-Length", "0")))
-        self.reply(200, {})
 
-    def log_message(self, *args):
-        pass
+# The requests of the reference call, in order.
+def call_requests(base):
+    event = "POST %s/service/v1/logger %s" % (base, json.dumps(EVENT))
+    integration = "POST %s/service/v1/integration/log %s" % (base, json.dumps(INTEGRATION))
+    lines = ["GET %s/service/v1/ready" % base, event, event,
+             "GET %s/service/v1/isp/ixc/7/phone/5511999990000" % base, integration, event, integration]
+    return "\n".join(lines) + "\n"
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--ivr", required=True)
-    parser.add_argument("--player", required=True)
-    parser.add_argument("--requests", required=True)
-    parser.add_argument("--work", required=True)
-    parser.add_argument("--runs", type=int, default=200)
-    options = parser.parse_args()
+    options = ivr_bench_options()
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Service)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    base_url = "http://127.0.0.1:%d" % server.server_address[1]
-
+    service = Service(reply_for)
     with open(os.path.join(options.work, "ivr.json"), "w") as handle:
-        json.dump({"orvane": base_url, "token": "tk", "defaultContext": "isp",
+        json.dump({"orvane": service.base_url, "token": "tk", "defaultContext": "isp",
                    "plugin": {"driver": "ixc", "id": "7"}}, handle)
     # The same program ending at its endpoint check: no request, libcurl is
     # never loaded. Shows what loading libcurl adds to a call.
     with open(os.path.join(options.work, "bare.json"), "w") as handle:
-        json.dump({"orvane": base_url, "token": "tk", "defaultContext": "isp"}, handle)
+        json.dump({"orvane": service.base_url, "token": "tk", "defaultContext": "isp"}, handle)
     stdin_path = os.path.join(options.work, "agi-input.txt")
-    with open(stdin_path, "w") as handle:
-        for name, value in ENVIRONMENT:
-            handle.write("%s: %s\n" % (name, value))
-        handle.write("\n")
-        handle.write("200 result=0\n" * 500)
+    write_agi_input(stdin_path, ENVIRONMENT, "200 result=0", 500)
+    requests_path = os.path.join(options.work, "requests.txt")
+    with open(requests_path, "w") as handle:
+        handle.write(call_requests(service.base_url))
 
     ivr = [os.path.abspath(options.ivr), "5000", "ivr.json"]
-    output = subprocess.run(ivr, stdin=open(stdin_path, "rb"), capture_output=True, cwd=options.work,
-                            check=True).stdout.decode()
-    if "EXEC Goto isp,50006,1" not in output or "client located by phone" not in output:
-        raise SystemExit("the reference call did not play as expected:\n" + output)
+    check_output(ivr, stdin_path, options.work, ["EXEC Goto isp,50006,1", "client located by phone"])
+    service.count = 0
+    check_output(ivr, stdin_path, options.work, [])
+    if service.count != 7:
+        raise SystemExit("the reference call made %d requests, not 7" % service.count)
 
     print("isp-ivr-quellbrook, %d calls per case" % options.runs)
     floor, _ = measure("floor (orvane-player -v)", [os.path.abspath(options.player), "-v"], stdin_path,
                        options.work, options.runs)
+    requests = measure_requests("same 7 requests, minimal libcurl client", options.curl, requests_path,
+                                stdin_path, options.work, options.runs)
     measure("call ending before any request", ivr[:2] + ["bare.json"], stdin_path, options.work, options.runs)
     call, peak = measure("call identified by phone, forwarded", ivr, stdin_path, options.work, options.runs)
-    requests = float(subprocess.check_output([os.path.abspath(options.requests), base_url,
-                                              str(options.runs)]).decode()) / 1000.0
-    print("%-34s median %7.2f ms" % ("same 7 requests, libcurl in-process", requests * 1000))
-    print("call / (floor + requests): %.2f (target at most 1.3)" % (call / (floor + requests)))
-    print("peak RSS of a call: %.2f MB (target under 16 MB)" % (peak / 1024.0))
-    server.shutdown()
+    report_ratio(call, floor, requests, peak)
+    service.shutdown()
 
 
 if __name__ == "__main__":

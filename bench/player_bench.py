@@ -8,10 +8,8 @@ import argparse
 import http.server
 import json
 import os
-import statistics
-import subprocess
-import threading
-import time
+
+from bench_common import check_output, measure, start_server, write_agi_input
 
 ENVIRONMENT = [
     ("agi_request", "orvane-player"), ("agi_channel", "SIP/100-00000042"),
@@ -125,50 +123,7 @@ def serve(directory):
         def log_message(self, *args):
             pass
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
-
-
-def run_once(argv, stdin_path, cwd):
-    with open(stdin_path, "rb") as stdin:
-        start = time.perf_counter()
-        code = subprocess.call(argv, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=cwd)
-        elapsed = time.perf_counter() - start
-    if code != 0:
-        raise SystemExit("%s ended with %d" % (" ".join(argv), code))
-    return elapsed
-
-
-def peak_rss(argv, stdin_path, cwd):
-    # Measured through GNU time: a child forked from this (much larger)
-    # Python process would report Python's own pages as its peak.
-    report = os.path.join(cwd, "rss.txt")
-    with open(stdin_path, "rb") as stdin:
-        subprocess.check_call(["/usr/bin/time", "-f", "%M", "-o", report] + argv, stdin=stdin,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=cwd)
-    with open(report) as handle:
-        return int(handle.read().split()[-1])  # kB
-
-
-def measure(name, argv, stdin_path, cwd, runs):
-    run_once(argv, stdin_path, cwd)  # warm the caches
-    times = [run_once(argv, stdin_path, cwd) for _ in range(runs)]
-    peak = max(peak_rss(argv, stdin_path, cwd) for _ in range(5))
-    median = statistics.median(times)
-    print("%-34s median %7.2f ms   peak RSS %6.2f MB" % (name, median * 1000, peak / 1024.0))
-    return median, peak
-
-
-def check_call(argv, stdin_path, cwd, expected):
-    with open(stdin_path, "rb") as stdin:
-        output = subprocess.run(argv, stdin=stdin, capture_output=True, cwd=cwd, check=True).stdout.decode()
-    for text in expected:
-        if text not in output:
-            raise SystemExit("the reference call did not play as expected: %r missing" % text)
-    if "Failure" in output:
-        line = next(l for l in output.splitlines() if "Failure" in l)
-        raise SystemExit("the reference call failed: %s" % line)
+    return start_server(Handler)
 
 
 def main():
@@ -185,23 +140,18 @@ def main():
     os.makedirs(www, exist_ok=True)
     with open(os.path.join(www, "invoices.json"), "w") as handle:
         json.dump(INVOICES, handle)
-    server = serve(www)
-    base_url = "http://127.0.0.1:%d" % server.server_address[1]
+    server, base_url = serve(www)
 
     with open(os.path.join(options.work, "reference.xml"), "w") as handle:
         handle.write(template(True, settings, base_url))
     with open(os.path.join(options.work, "plain.xml"), "w") as handle:
         handle.write(template(False, settings, base_url))
     stdin_path = os.path.join(options.work, "agi-input.txt")
-    with open(stdin_path, "w") as handle:
-        for name, value in ENVIRONMENT:
-            handle.write("%s: %s\n" % (name, value))
-        handle.write("\n")
-        handle.write("200 result=1\n" * 2000)  # one reply per command, more than a call sends
+    write_agi_input(stdin_path, ENVIRONMENT, "200 result=1", 2000)
 
-    check_call([player, "reference.xml"], stdin_path, options.work,
+    check_output([player, "reference.xml"], stdin_path, options.work,
                ["Client Ana with 5 invoices", "Invoice 5 due 2026-05-10", "Read 5 invoices"])
-    check_call([player, "plain.xml"], stdin_path, options.work, ["Read 5 invoices"])
+    check_output([player, "plain.xml"], stdin_path, options.work, ["Read 5 invoices"])
 
     print("orvane-player, %d calls per case" % options.runs)
     floor, _ = measure("floor (orvane-player -v)", [player, "-v"], stdin_path, options.work, options.runs)

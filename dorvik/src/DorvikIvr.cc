@@ -1,11 +1,11 @@
 #include "dorvik/DorvikIvr.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "dorvik/DorvikLogger.h"
-#include "dorvik/ServiceJson.h"
+#include "module/JsonTools.h"
+#include "module/ModuleConfiguration.h"
 
 DorvikIvr::DorvikIvr() : IModuleIvr("dorvik") {}
 
@@ -18,31 +18,13 @@ void DorvikIvr::onReadArgument(const char* argument) { marks_.readArgument(argum
 void DorvikIvr::onLoadPlugin(OrvaneAgiImpl&, Json::Value) {}
 
 void DorvikIvr::loadConfiguration(OrvaneAgiImpl& agi, const char* path) {
-  if (path == nullptr) return;
-  std::ifstream file(path);
-  if (!file.is_open()) {
-    agi.verbose("configuration file %s not exists", path);
-    return;
-  }
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   Json::Value root;
-  if (!ServiceJson::parse(text.c_str(), root)) {
-    agi.verbose("failure on load json configuration from file %s", path);
-    return;
-  }
-  const Json::Value& orvane = ServiceJson::member(root, "orvane");
-  if (orvane.isString()) setBaseUri(orvane.asCString());
-  const Json::Value& token = ServiceJson::member(root, "token");
-  if (token.isString()) setToken(token.asCString());
-  const Json::Value& key = ServiceJson::member(root, "key");
-  if (key.isString()) setKey(key.asCString());
-  const Json::Value& language = ServiceJson::member(root, "language");
-  if (language.isString()) agi.setLanguage(language.asCString());
-  const Json::Value& context = ServiceJson::member(root, "defaultContext");
-  if (context.isString()) agi.setDefaultContext(context.asCString());
-  const Json::Value& debug = ServiceJson::member(root, "debug");
-  if (debug.isString()) agi.setDebugLogger(debug.asCString());
-  const Json::Value& plugin = ServiceJson::member(root, "plugin");
+  if (!ModuleConfiguration::load(agi, path, root)) return;
+  if (const char* orvane = ModuleConfiguration::text(root, "orvane")) setBaseUri(orvane);
+  if (const char* token = ModuleConfiguration::text(root, "token")) setToken(token);
+  if (const char* key = ModuleConfiguration::text(root, "key")) setKey(key);
+  ModuleConfiguration::applyChannelKeys(agi, root);
+  const Json::Value& plugin = JsonTools::member(root, "plugin");
   if (plugin.isObject()) onLoadPlugin(agi, plugin);
 
   if (!profile_.load(agi, path)) agi.verbose("failure on load profile");

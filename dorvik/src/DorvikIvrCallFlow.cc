@@ -5,7 +5,7 @@
 #include "agi/NumberTools.h"
 #include "dorvik/DorvikIvr.h"
 #include "dorvik/DorvikLogger.h"
-#include "dorvik/ServiceJson.h"
+#include "module/JsonTools.h"
 
 namespace {
 
@@ -81,9 +81,9 @@ void DorvikIvr::play(OrvaneAgiImpl& agi) {
     registerRecallHistoryLog(agi, document.c_str(), phone, uniqueId);
     if (isRecall(agi, document.c_str())) throw OrvaneAgiException("fila_rechamada", FILA_RECALL, "Fila de rechamada");
 
-    events.logger(agi, "main", "selected", document.c_str(), ServiceJson::textOf(contract, "numeroContrato").c_str());
+    events.logger(agi, "main", "selected", document.c_str(), JsonTools::textOf(contract, "numeroContrato").c_str());
 
-    if (ServiceJson::member(client, "faturaExpirada").isInt()) {
+    if (JsonTools::member(client, "faturaExpirada").isInt()) {
       background(agi, "Dorvik-u4-34");
       events.logger(agi, "main", "empty-barcode", document.c_str());
       throw OrvaneAgiException("fila_cobranca", FILA_COBRANCA, "Fatura sem linha digitavel");
@@ -102,7 +102,7 @@ void DorvikIvr::dispatch(OrvaneAgiImpl& agi, Json::Value& client, Json::Value& c
   const Json::Value zero(0);
   for (const Situation& situation : kSituations) {
     // An absent flag reads as null, which is never above 0 either.
-    if (!(ServiceJson::member(contract, situation.flag) > zero)) continue;
+    if (!(JsonTools::member(contract, situation.flag) > zero)) continue;
     if (situation.verbose != nullptr) agi.verbose("%s", situation.verbose);
     switch (situation.action) {
       case NoDebtMenu:
@@ -159,7 +159,7 @@ bool DorvikIvr::identifyClientByPhone(OrvaneAgiImpl& agi, Json::Value& client, s
   std::string found;
   if (!getClientByPhone(agi, found, phone)) return false;
   if (!getClientByDocument(agi, found.c_str(), phone, client)) return false;
-  const Json::Value& located = ServiceJson::member(client, "localizado");
+  const Json::Value& located = JsonTools::member(client, "localizado");
   if (!located.isInt() || located.asInt() <= 0) return false;
   document = found;
   return true;
@@ -233,7 +233,7 @@ void DorvikIvr::askDocument(OrvaneAgiImpl& agi, Json::Value& client, std::string
       hasPending = true;
       continue;
     }
-    const Json::Value& located = ServiceJson::member(client, "localizado");
+    const Json::Value& located = JsonTools::member(client, "localizado");
     if (located.isInt() && located.asInt() > 0) {
       document = entry;
       return;
@@ -247,17 +247,17 @@ void DorvikIvr::askDocument(OrvaneAgiImpl& agi, Json::Value& client, std::string
 
 void DorvikIvr::chooseContract(OrvaneAgiImpl& agi, const Json::Value& client, Json::Value& contract,
                                const std::string& document) {
-  const Json::Value& contracts = ServiceJson::member(client, "contratos");
+  const Json::Value& contracts = JsonTools::member(client, "contratos");
   if (!contracts.isArray()) {
     throw OrvaneAgiException("sem_identificacao", NAO_IDENTIFICADO, "Cliente sem nenhum contrato");
   }
-  const Json::Value& expired = ServiceJson::member(client, "contratoExpirado");
-  if (ServiceJson::member(client, "faturaExpirada").isInt() && expired.isObject()) {
+  const Json::Value& expired = JsonTools::member(client, "contratoExpirado");
+  if (JsonTools::member(client, "faturaExpirada").isInt() && expired.isObject()) {
     contract = expired;
     return;
   }
-  const Json::Value& standard = ServiceJson::member(client, "contratoPadrao");
-  if (!standard.empty() && ServiceJson::member(standard, "inadimplente").isInt()) {
+  const Json::Value& standard = JsonTools::member(client, "contratoPadrao");
+  if (!standard.empty() && JsonTools::member(standard, "inadimplente").isInt()) {
     contract = standard;
     return;
   }
@@ -267,7 +267,7 @@ void DorvikIvr::chooseContract(OrvaneAgiImpl& agi, const Json::Value& client, Js
   }
   if (contracts.size() == 1) {
     contract = contracts[0];
-    agi.verbose("Endereco para atendimento %s", ServiceJson::stringOf(contract, "enderecoNumero").c_str());
+    agi.verbose("Endereco para atendimento %s", JsonTools::stringOf(contract, "enderecoNumero").c_str());
     return;
   }
   contractMenu(agi, client, contract, document);
@@ -275,13 +275,13 @@ void DorvikIvr::chooseContract(OrvaneAgiImpl& agi, const Json::Value& client, Js
 
 void DorvikIvr::contractMenu(OrvaneAgiImpl& agi, const Json::Value& client, Json::Value& contract,
                              const std::string& document) {
-  const Json::Value& contracts = ServiceJson::member(client, "contratos");
+  const Json::Value& contracts = JsonTools::member(client, "contratos");
   const int count = static_cast<int>(contracts.size());
   bool chosen = false;
   for (int pass = 0; pass < 3 && !chosen; ++pass) {
     background(agi, "Dorvik-u4-09");
     for (int k = 1; k <= count; ++k) {
-      const std::string address = ServiceJson::stringOf(contracts[k - 1], "enderecoNumero");
+      const std::string address = JsonTools::stringOf(contracts[k - 1], "enderecoNumero");
       std::string digits;
       extractOnlyNumber(address.c_str(), digits);
       if (!digits.empty()) {
@@ -308,7 +308,7 @@ void DorvikIvr::contractMenu(OrvaneAgiImpl& agi, const Json::Value& client, Json
     }
   }
   if (!chosen) {
-    const Json::Value& standard = ServiceJson::member(client, "contratoPadrao");
+    const Json::Value& standard = JsonTools::member(client, "contratoPadrao");
     if (!standard.isObject()) {
       throw OrvaneAgiException("fila_comercial", FILA_COMERCIAL, "CPF ou CNPJ %s sem contrato padrao",
                                document.c_str());
@@ -318,8 +318,8 @@ void DorvikIvr::contractMenu(OrvaneAgiImpl& agi, const Json::Value& client, Json
     background(agi, "Dorvik-u4-12");
     // Only the address's digits are spoken: Asterisk refuses other text.
     std::string digits;
-    extractOnlyNumber(ServiceJson::stringOf(contract, "enderecoNumero").c_str(), digits);
+    extractOnlyNumber(JsonTools::stringOf(contract, "enderecoNumero").c_str(), digits);
     if (!digits.empty()) agi.sayNumber(digits.c_str());
   }
-  agi.verbose("Endereco para atendimento %s", ServiceJson::stringOf(contract, "enderecoNumero").c_str());
+  agi.verbose("Endereco para atendimento %s", JsonTools::stringOf(contract, "enderecoNumero").c_str());
 }

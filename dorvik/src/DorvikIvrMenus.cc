@@ -5,7 +5,7 @@
 #include "agi/NumberTools.h"
 #include "dorvik/DorvikIvr.h"
 #include "dorvik/DorvikLogger.h"
-#include "dorvik/ServiceJson.h"
+#include "module/JsonTools.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ const char* shown(const char* text) { return text != nullptr ? text : ""; }
 
 void DorvikIvr::deliver(OrvaneAgiImpl& agi, Json::Value& client, const Json::Value& contract, const char* phone,
                         const char* document) {
-  const int mobile = ServiceJson::intOf(client, "eCelular");
+  const int mobile = JsonTools::intOf(client, "eCelular");
   sendEmailAndSms(agi, client, contract, phone, document);
   background(agi, mobile != 0 ? "Dorvik-u4-19" : "Dorvik-u4-20");
 }
@@ -23,20 +23,20 @@ void DorvikIvr::deliver(OrvaneAgiImpl& agi, Json::Value& client, const Json::Val
 void DorvikIvr::contractNoDebt(OrvaneAgiImpl& agi, Json::Value& client, Json::Value& contract, const char* phone,
                                const char* document) {
   try {
-    const Json::Value& upcoming = ServiceJson::member(contract, "faturasAVencer");
+    const Json::Value& upcoming = JsonTools::member(contract, "faturasAVencer");
     if (!upcoming.isArray() || upcoming.empty()) {
       throw OrvaneAgiException("ura_padrao", URA_PADRAO, "CPF ou CNPJ %s sem debito e sem fatura a vencer",
                                shown(document));
     }
     background(agi, "Dorvik-u4-36");
-    agi.sayNumber(ServiceJson::intOf(contract, "diaVencimento"));
+    agi.sayNumber(JsonTools::intOf(contract, "diaVencimento"));
     background(agi, "Dorvik-u4-37");
-    agi.sayNumber(ServiceJson::intOf(contract, "mesFaturaVencimento"));
+    agi.sayNumber(JsonTools::intOf(contract, "mesFaturaVencimento"));
     background(agi, "Dorvik-u4-14");
-    agi.sayNumber(ServiceJson::intOf(contract, "valorFaturaInteiro"));
+    agi.sayNumber(JsonTools::intOf(contract, "valorFaturaInteiro"));
     background(agi, "Dorvik-u4-15");
     background(agi, "Dorvik-u4-16");
-    agi.sayNumber(ServiceJson::intOf(contract, "valorFaturaFracao"));
+    agi.sayNumber(JsonTools::intOf(contract, "valorFaturaFracao"));
     background(agi, "Dorvik-u4-17");
 
     const std::string entry = readInput(agi, "atendimento_referente_ao_boleto", 1, 5,
@@ -58,12 +58,12 @@ void DorvikIvr::contractNotPaid(OrvaneAgiImpl& agi, Json::Value& client, Json::V
                                 const char* document) {
   try {
     background(agi, "Dorvik-u4-13");
-    agi.sayNumber(ServiceJson::intOf(contract, "diaVencimento"));
+    agi.sayNumber(JsonTools::intOf(contract, "diaVencimento"));
     background(agi, "Dorvik-u4-14");
-    agi.sayNumber(ServiceJson::intOf(contract, "valorFaturaInteiro"));
+    agi.sayNumber(JsonTools::intOf(contract, "valorFaturaInteiro"));
     background(agi, "Dorvik-u4-15");
     background(agi, "Dorvik-u4-16");
-    agi.sayNumber(ServiceJson::intOf(contract, "valorFaturaFracao"));
+    agi.sayNumber(JsonTools::intOf(contract, "valorFaturaFracao"));
     background(agi, "Dorvik-u4-17");
 
     const std::string prompt = getProfileAudio("Dorvik-u4-18");
@@ -91,9 +91,9 @@ void DorvikIvr::contractLocked(OrvaneAgiImpl& agi, Json::Value& client, Json::Va
                                const char* document) {
   try {
     background(agi, "Dorvik-u4-21");
-    agi.sayNumber(ServiceJson::intOf(contract, "diaVencimento"));
+    agi.sayNumber(JsonTools::intOf(contract, "diaVencimento"));
     background(agi, "Dorvik-u4-22");
-    agi.sayNumber(ServiceJson::intOf(contract, "mesFaturaVencimento"));
+    agi.sayNumber(JsonTools::intOf(contract, "mesFaturaVencimento"));
 
     const std::string prompt = getProfileAudio("Dorvik-u4-23");
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -106,7 +106,7 @@ void DorvikIvr::contractLocked(OrvaneAgiImpl& agi, Json::Value& client, Json::Va
         case 1: {
           sendEmailAndSms(agi, client, contract, phone, document);
           // The delivery has replaced the client with the service's reply.
-          const int mobile = ServiceJson::intOf(client, "eCelular");
+          const int mobile = JsonTools::intOf(client, "eCelular");
           background(agi, mobile != 0 ? "Dorvik-u4-19" : "Dorvik-u4-20");
           return;
         }
@@ -132,7 +132,7 @@ void DorvikIvr::releaseInConfidence(OrvaneAgiImpl& agi, Json::Value& client, Jso
   DorvikLogger& events = DorvikLogger::getInstance();
   try {
     events.logger(agi, "main", "request-unlock", document);
-    if (ServiceJson::intOf(contract, "podeLiberacaoConfianca") == 0) {
+    if (JsonTools::intOf(contract, "podeLiberacaoConfianca") == 0) {
       events.logger(agi, "main", "deny-unlock", document);
       background(agi, "Dorvik-u4-24");
       throw OrvaneAgiException("fila_cobranca", FILA_COBRANCA,

@@ -10,7 +10,7 @@
 #include "data/RestMethod.h"
 #include "dorvik/DorvikIvr.h"
 #include "dorvik/DorvikLogger.h"
-#include "dorvik/ServiceJson.h"
+#include "module/JsonTools.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ std::unique_ptr<OrvaneAgiDataSourceResult> DorvikIvr::send(int method, const cha
   const char* varnick = getMark("header-varnick");
   if (varnick != nullptr) request.setHeader("Addon-Varnick", varnick);
   if (body != nullptr) {
-    request.setBody(ServiceJson::compact(*body).c_str());
+    request.setBody(JsonTools::compact(*body).c_str());
     // These requests name no content type: an empty header keeps the
     // transfer from adding its form type.
     request.setHeader("Content-Type", "");
@@ -45,10 +45,10 @@ bool DorvikIvr::oAuth2(OrvaneAgiImpl& agi) {
   try {
     std::unique_ptr<OrvaneAgiDataSourceResult> result = send(RestGet, "/service/v1/ready", nullptr);
     Json::Value reply;
-    if (!result || !ServiceJson::parse(result->getText(), reply)) {
+    if (!result || !JsonTools::parse(result->getText(), reply)) {
       throw OrvaneAgiException(500, "Falha ao autenticar no orvane via oauth2");
     }
-    const Json::Value& state = ServiceJson::member(reply, "state");
+    const Json::Value& state = JsonTools::member(reply, "state");
     if (!state.isString()) {
       throw OrvaneAgiException(500, "Falha ao autenticar state nao foi recebido ou nao e uma string");
     }
@@ -71,10 +71,10 @@ bool DorvikIvr::getClientByPhone(OrvaneAgiImpl& agi, std::string& document, cons
         send(RestPost, endpointSearchClientByPhone_.get(), &body);
     if (!result) throw OrvaneAgiException(500, "Falha ao recuperar cliente no orvane pelo telefone: %s", phone);
     Json::Value reply;
-    if (!ServiceJson::parse(result->getText(), reply)) {
+    if (!JsonTools::parse(result->getText(), reply)) {
       throw OrvaneAgiException(500, "Falha no formato de retorno do cliente");
     }
-    const Json::Value& found = ServiceJson::member(reply, "document");
+    const Json::Value& found = JsonTools::member(reply, "document");
     if (!found.isString()) throw OrvaneAgiException(500, "Documento nao foi encontrado");
     document = found.asString();
     return true;
@@ -94,13 +94,13 @@ bool DorvikIvr::getClientByDocument(OrvaneAgiImpl& agi, const char* document, co
     std::unique_ptr<OrvaneAgiDataSourceResult> result =
         send(RestPost, endpointSearchClientByDocument_.get(), &body);
     if (!result) throw OrvaneAgiException(500, "Falha ao recuperar cliente no orvane pelo cpf: %s", document);
-    if (!ServiceJson::parse(result->getText(), client)) {
+    if (!JsonTools::parse(result->getText(), client)) {
       throw OrvaneAgiException(500, "Falha no formato de retorno do cliente");
     }
-    if (!ServiceJson::member(client, "localizado").isInt()) {
+    if (!JsonTools::member(client, "localizado").isInt()) {
       throw OrvaneAgiException(500, "Falha ao autenticar localizado nao foi recebido ou nao e um inteiro");
     }
-    const Json::Value& classification = ServiceJson::member(client, "classificacao");
+    const Json::Value& classification = JsonTools::member(client, "classificacao");
     if (classification.isInt()) setMark("class", std::to_string(classification.asInt()).c_str());
     return true;
   } catch (const OrvaneAgiException& e) {
@@ -152,10 +152,10 @@ bool DorvikIvr::isRecall(OrvaneAgiImpl& agi, const char* document) {
     std::unique_ptr<OrvaneAgiDataSourceResult> result = send(RestPost, "/service/v1/recall/meta/search", &body);
     if (!result) throw OrvaneAgiException(500, "Falha ao informacoes de rechamada do orvane cpf: %s", document);
     Json::Value reply;
-    if (!ServiceJson::parse(result->getText(), reply)) {
+    if (!JsonTools::parse(result->getText(), reply)) {
       throw OrvaneAgiException(500, "Falha no formato de retorno da consulta de rechamada");
     }
-    const Json::Value& attempt = ServiceJson::member(reply, "attempt");
+    const Json::Value& attempt = JsonTools::member(reply, "attempt");
     if (!attempt.isInt()) return false;
     const int number = attempt.asInt();
     char text[32];
@@ -201,8 +201,8 @@ bool DorvikIvr::saveIntegrationLog(OrvaneAgiImpl& agi, const char* document, con
 bool DorvikIvr::release(OrvaneAgiImpl& agi, const Json::Value& client, const Json::Value& contract,
                         const char*, const char* document) {
   if (key_.isNull()) return false;
-  const std::string base = ServiceJson::stringOf(client, "chaveBase");
-  const int contractId = ServiceJson::intOf(contract, "idContrato");
+  const std::string base = JsonTools::stringOf(client, "chaveBase");
+  const int contractId = JsonTools::intOf(contract, "idContrato");
   try {
     Json::Value body(Json::objectValue);
     body["key"] = base;
@@ -214,7 +214,7 @@ bool DorvikIvr::release(OrvaneAgiImpl& agi, const Json::Value& client, const Jso
                                shown(document), base.c_str(), contractId);
     }
     Json::Value reply;
-    if (!ServiceJson::parse(result->getText(), reply)) {
+    if (!JsonTools::parse(result->getText(), reply)) {
       throw OrvaneAgiException(500,
                                "Falha ao no retorno da liberacao em confianca para cpf ou cnpj: %s, base: %s, contrato: %d",
                                shown(document), base.c_str(), contractId);
@@ -230,7 +230,7 @@ void DorvikIvr::sendEmailAndSms(OrvaneAgiImpl& agi, Json::Value& client, const J
                                 const char* phone, const char* document) {
   if (key_.isNull()) return;
   DorvikLogger::getInstance().logger(agi, "main", "send-notification", document);
-  const std::string number = ServiceJson::stringOf(contract, "enderecoNumero");
+  const std::string number = JsonTools::stringOf(contract, "enderecoNumero");
   try {
     Json::Value body(Json::objectValue);
     if (document != nullptr) body["document"] = document;
@@ -241,7 +241,7 @@ void DorvikIvr::sendEmailAndSms(OrvaneAgiImpl& agi, Json::Value& client, const J
       throw OrvaneAgiException(500, "Falha ao enviar email ou sms: %s, cpf ou cnpj: %s, numero da instalacao: %s",
                                shown(phone), shown(document), number.c_str());
     }
-    if (!ServiceJson::parse(result->getText(), client)) {
+    if (!JsonTools::parse(result->getText(), client)) {
       throw OrvaneAgiException(
           500, "Falha no formato do retorno do envio de email ou sms: %s, cpf ou cnpj: %s, numero da instalacao: %s",
           shown(phone), shown(document), number.c_str());

@@ -8,7 +8,7 @@
 #include "data/OrvaneAgiDataSourceResult.h"
 #include "data/OrvaneAgiRESTFul.h"
 #include "data/RestMethod.h"
-#include "dorvik/ServiceJson.h"
+#include "module/JsonTools.h"
 
 std::unique_ptr<DorvikLogger> DorvikLogger::instance;
 
@@ -67,7 +67,7 @@ void DorvikLogger::logger(OrvaneAgiImpl& agi, const char* destination, const cha
     for (int n = 0; n < 5; ++n) {
       if (data[n] != nullptr) event["data" + std::to_string(n + 1)] = data[n];
     }
-    request.setBody(ServiceJson::compact(event).c_str());
+    request.setBody(JsonTools::compact(event).c_str());
     request.setUrl(baseUri_.isNull() ? "" : (baseUri_.str() + "/service/v1/logger").c_str());
 
     std::unique_ptr<OrvaneAgiDataSourceResult> result(request.execute());

@@ -1,14 +1,17 @@
 #include "AddonEndpoints.h"
 
+#include "module/ModuleConfiguration.h"
+
 void AddonEndpoints::load(Plugin& plugin, OrvaneAgiImpl& agi, const Json::Value& object, bool withProtocol,
                           std::string& driver, std::string& id) {
-  if (!object.isObject() || !object.isMember("driver") || !object["driver"].isString() ||
-      !object.isMember("id") || !object["id"].isString()) {
+  const char* driverText = ModuleConfiguration::text(object, "driver");
+  const char* idText = ModuleConfiguration::text(object, "id");
+  if (driverText == nullptr || idText == nullptr) {
     agi.verbose("failure on load plugin data");
     return;
   }
-  driver = object["driver"].asString();
-  id = object["id"].asString();
+  driver = driverText;
+  id = idText;
   const std::string base = "/service/v1/isp/" + driver + "/" + id;
   plugin.setEndpointFindClientByDocument(base + "/document/");
   plugin.setEndpointFindClientByPhone(base + "/phone/");

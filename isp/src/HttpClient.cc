@@ -12,6 +12,7 @@
 #include "data/OrvaneAgiDataSourceResult.h"
 #include "data/OrvaneAgiRESTFul.h"
 #include "data/RestMethod.h"
+#include "module/JsonTools.h"
 
 namespace {
 
@@ -44,34 +45,26 @@ std::string pathSegment(const std::string& value) {
   return segment;
 }
 
-// The body form every request sends: compact, keys in order, one line feed.
-std::string compact(const Json::Value& body) {
-  Json::FastWriter writer;
-  return writer.write(body);
-}
-
-Result perform(OrvaneAgiRESTFul& request) { return Result(request.execute()); }
-
 bool parse(const OrvaneAgiDataSourceResult& result, Json::Value& root) {
-  const char* text = result.getText();
-  Json::Reader reader;
-  return reader.parse(text != nullptr ? text : "", root);
+  return JsonTools::parse(result.getText(), root);
 }
 
-bool hasString(const Json::Value& value, const char* name) {
-  return value.isObject() && value.isMember(name) && value[name].isString();
-}
+bool hasString(const Json::Value& value, const char* name) { return JsonTools::member(value, name).isString(); }
+bool hasBool(const Json::Value& value, const char* name) { return JsonTools::member(value, name).isBool(); }
+bool hasNumber(const Json::Value& value, const char* name) { return JsonTools::member(value, name).isNumeric(); }
+bool hasArray(const Json::Value& value, const char* name) { return JsonTools::member(value, name).isArray(); }
+bool hasObject(const Json::Value& value, const char* name) { return JsonTools::member(value, name).isObject(); }
 
-bool hasBool(const Json::Value& value, const char* name) {
-  return value.isMember(name) && value[name].isBool();
-}
-
-bool hasNumber(const Json::Value& value, const char* name) {
-  return value.isMember(name) && value[name].isNumeric();
-}
-
-bool hasArray(const Json::Value& value, const char* name) {
-  return value.isMember(name) && value[name].isArray();
+// Runs one operation; a failure it throws is written on the verbose channel
+// and gives `failure`.
+template <typename T, typename Operation>
+T reported(OrvaneAgiImpl& agi, T failure, Operation operation) {
+  try {
+    return operation();
+  } catch (const std::exception& e) {
+    agi.verbose("%s", e.what());
+    return failure;
+  }
 }
 
 // Local midnight of the date in the first 10 characters ("%Y-%m-%d"); the
@@ -111,6 +104,17 @@ void HttpClient::setCommonHeaders(OrvaneAgiRESTFul& request) const {
   request.setHeader("x-ivr-plugin-driver", view.getPluginDriver().c_str());
   const char* varnick = view.getMark("header-varnick");
   if (varnick != nullptr) request.setHeader("Addon-Varnick", varnick);
+}
+
+Result HttpClient::send(int method, const std::string& path, const Json::Value* body,
+                        const Headers& extra) const {
+  OrvaneAgiRESTFul request;
+  request.setMethod(method);
+  setCommonHeaders(request);
+  for (const Headers::value_type& header : extra) request.setHeader(header.first, header.second.c_str());
+  if (body != nullptr) request.setBody(JsonTools::compact(*body).c_str());
+  request.setUrl((configuration_->getBaseUri() + path).c_str());
+  return Result(request.execute());
 }
 
 // ---------------------------------------------------------------------------
@@ -188,7 +192,7 @@ std::unique_ptr<ISPClient> HttpClient::getClientFromJson(OrvaneAgiImpl& agi, con
         if (element.isString()) client->putPhone(element.asString());
       }
     }
-    if (value.isMember("marks") && value["marks"].isObject()) {
+    if (hasObject(value, "marks")) {
       ISPClient::Texts marks;
       const Json::Value& object = value["marks"];
       for (Json::Value::const_iterator it = object.begin(); it != object.end(); ++it) {
@@ -201,7 +205,7 @@ std::unique_ptr<ISPClient> HttpClient::getClientFromJson(OrvaneAgiImpl& agi, con
         if (element.isObject()) client->putSignature(getSignatureFromJson(agi, element));
       }
     }
-    if (value.isMember("standard") && value["standard"].isObject()) {
+    if (hasObject(value, "standard")) {
       std::unique_ptr<ISPSignature> standard = getSignatureFromJson(agi, value["standard"]);
       if (standard) client->setStandard(std::move(standard));
     }
@@ -220,14 +224,8 @@ std::unique_ptr<ISPClient> HttpClient::findClient(OrvaneAgiImpl& agi, const std:
                                                   const std::string& protocol,
                                                   const std::string& transferFailure,
                                                   const char* parseFailure) {
-  Configuration& view = *configuration_;
-  OrvaneAgiRESTFul request;
-  request.setMethod(RestGet);
-  setCommonHeaders(request);
-  request.setHeader("x-ivr-phone", phone.c_str());
-  request.setHeader("x-ivr-protocol", protocol.c_str());
-  request.setUrl((view.getBaseUri() + endpoint + pathSegment(value)).c_str());
-  Result result = perform(request);
+  Result result = send(RestGet, endpoint + pathSegment(value), nullptr,
+                       {{"x-ivr-phone", phone}, {"x-ivr-protocol", protocol}});
   if (!result) throw std::runtime_error(transferFailure);
   Json::Value root;
   if (!parse(*result, root)) throw std::runtime_error(parseFailure);
@@ -237,7 +235,7 @@ std::unique_ptr<ISPClient> HttpClient::findClient(OrvaneAgiImpl& agi, const std:
 
 std::unique_ptr<ISPClient> HttpClient::getClientByPhone(OrvaneAgiImpl& agi, const std::string& phone,
                                                         const std::string& protocol) {
-  try {
+  return reported(agi, std::unique_ptr<ISPClient>(), [&]() {
     Configuration& view = configuration();
     require(!phone.empty() && !view.getAccessToken().empty() &&
                 !view.getEndpointFindClientByPhone().empty(),
@@ -245,17 +243,14 @@ std::unique_ptr<ISPClient> HttpClient::getClientByPhone(OrvaneAgiImpl& agi, cons
     return findClient(agi, view.getEndpointFindClientByPhone(), phone, phone, protocol,
                       "failure on get client by phone: " + phone,
                       "failure on response, error on json parse (find by phone)");
-  } catch (const std::exception& e) {
-    agi.verbose("%s", e.what());
-    return nullptr;
-  }
+  });
 }
 
 std::unique_ptr<ISPClient> HttpClient::getClientByDocument(OrvaneAgiImpl& agi,
                                                            const std::string& document,
                                                            const std::string& phone,
                                                            const std::string& protocol) {
-  try {
+  return reported(agi, std::unique_ptr<ISPClient>(), [&]() {
     Configuration& view = configuration();
     require(!document.empty() && !view.getAccessToken().empty() &&
                 !view.getEndpointFindClientByDocument().empty(),
@@ -263,15 +258,12 @@ std::unique_ptr<ISPClient> HttpClient::getClientByDocument(OrvaneAgiImpl& agi,
     return findClient(agi, view.getEndpointFindClientByDocument(), document, phone, protocol,
                       "failure on get client by document: " + document,
                       "failure on response, error on json parse (find by document)");
-  } catch (const std::exception& e) {
-    agi.verbose("%s", e.what());
-    return nullptr;
-  }
+  });
 }
 
 bool HttpClient::informProtocol(OrvaneAgiImpl& agi, const ISPClient* client,
                                 const ISPSignature* signature, const std::string& protocol) {
-  try {
+  return reported(agi, false, [&]() {
     require(client != nullptr && signature != nullptr && !client->getDocument().empty() &&
                 !signature->getId().empty(),
             "client or signature is invalid");
@@ -279,81 +271,57 @@ bool HttpClient::informProtocol(OrvaneAgiImpl& agi, const ISPClient* client,
     require(!protocol.empty() && !view.getCallerId().empty() && !view.getAccessToken().empty() &&
                 !view.getEndpointSendProtocol().empty(),
             "phone, access token or endpoint to find client by phone is empty");
-    OrvaneAgiRESTFul request;
-    request.setMethod(RestPost);
-    setCommonHeaders(request);
     Json::Value body(Json::objectValue);
     body["document"] = client->getDocument();
     body["contract"] = signature->getId();
     body["protocol"] = protocol;
     body["phone"] = view.getCallerId();
-    request.setBody(compact(body).c_str());
-    request.setUrl((view.getBaseUri() + view.getEndpointSendProtocol()).c_str());
-    Result result = perform(request);
+    Result result = send(RestPost, view.getEndpointSendProtocol(), &body);
     if (!result) throw std::runtime_error("failure on send protocol to: " + view.getCallerId());
     if (result->getCode() != 202) throw std::runtime_error("failure on response");
     return true;
-  } catch (const std::exception& e) {
-    agi.verbose("%s", e.what());
-    return false;
-  }
+  });
 }
 
 bool HttpClient::unlock(OrvaneAgiImpl& agi, const ISPClient* client, const ISPSignature* signature,
                         const std::string& phone) {
-  try {
+  return reported(agi, false, [&]() {
     require(client != nullptr && signature != nullptr, "client or signature is empty");
     Configuration& view = configuration();
     require(!phone.empty() && !view.getAccessToken().empty() &&
                 !view.getEndpointFindClientUnlock().empty(),
             "phone, access token or endpoint to unlock client is empty");
-    OrvaneAgiRESTFul request;
-    request.setMethod(RestPut);
-    setCommonHeaders(request);
     Json::Value body(Json::objectValue);
     body["document"] = client->getDocument();
     body["contract"] = signature->getId();
-    request.setBody(compact(body).c_str());
-    request.setUrl((view.getBaseUri() + view.getEndpointFindClientUnlock()).c_str());
-    Result result = perform(request);
+    Result result = send(RestPut, view.getEndpointFindClientUnlock(), &body);
     if (!result) throw std::runtime_error("failure on unlock client: " + client->getDocument());
     return result->getCode() == 200 || result->getCode() == 202;
-  } catch (const std::exception& e) {
-    agi.verbose("%s", e.what());
-    return false;
-  }
+  });
 }
 
 bool HttpClient::sendInvoice(OrvaneAgiImpl& agi, const ISPClient* client,
                              const ISPSignature* signature, const std::string& phone) {
-  try {
+  return reported(agi, false, [&]() {
     require(client != nullptr && signature != nullptr, "client or signature is empty");
     Configuration& view = configuration();
     require(!phone.empty() && !view.getAccessToken().empty() &&
                 !view.getEndpointFindInvoiceSend().empty(),
             "phone, access token or endpoint to unlock client is empty");
-    OrvaneAgiRESTFul request;
-    request.setMethod(RestPost);
-    setCommonHeaders(request);
     Json::Value body(Json::objectValue);
     body["document"] = client->getDocument();
     body["contract"] = signature->getId();
     body["phone"] = phone;
-    request.setBody(compact(body).c_str());
-    request.setUrl((view.getBaseUri() + view.getEndpointFindInvoiceSend()).c_str());
-    Result result = perform(request);
+    Result result = send(RestPost, view.getEndpointFindInvoiceSend(), &body);
     if (!result) throw std::runtime_error("failure on send invoice client: " + client->getDocument());
     if (result->getCode() != 200) throw std::runtime_error("failure on send invoice client");
     return true;
-  } catch (const std::exception& e) {
-    agi.verbose("%s", e.what());
-    return false;
-  }
+  });
 }
 
 std::string HttpClient::getExternalProtocol(OrvaneAgiImpl& agi, const ISPClient* client,
                                             const ISPSignature* signature) {
-  try {
+  return reported(agi, std::string(), [&]() {
     require(client != nullptr && !client->getDocument().empty(), "client is invalid");
     require(signature != nullptr, "client or signature is invalid");
     Configuration& view = configuration();
@@ -361,18 +329,13 @@ std::string HttpClient::getExternalProtocol(OrvaneAgiImpl& agi, const ISPClient*
                 !view.getCallerId().empty() && !view.getAccessToken().empty() &&
                 !view.getEndpointExternalProtocol().empty(),
             "phone, protocol, channel, access token or endpoint to get external protocol is empty");
-    OrvaneAgiRESTFul request;
-    request.setMethod(RestPost);
-    setCommonHeaders(request);
     Json::Value body(Json::objectValue);
     body["document"] = client->getDocument();
     body["contract"] = signature->getId();
     body["channel"] = view.getChannel();
     body["phone"] = view.getCallerId();
     body["protocol"] = view.getProtocol();
-    request.setBody(compact(body).c_str());
-    request.setUrl((view.getBaseUri() + view.getEndpointExternalProtocol()).c_str());
-    Result result = perform(request);
+    Result result = send(RestPost, view.getEndpointExternalProtocol(), &body);
     if (!result) throw std::runtime_error("failure on get external protocol: " + view.getCallerId());
     if (result->getCode() != 200) throw std::runtime_error("failure on response");
     Json::Value root;
@@ -383,56 +346,41 @@ std::string HttpClient::getExternalProtocol(OrvaneAgiImpl& agi, const ISPClient*
       throw std::runtime_error("externalId is not available in response (get external protocol)");
     }
     return root["externalId"].asString();
-  } catch (const std::exception& e) {
-    agi.verbose("%s", e.what());
-    return std::string();
-  }
+  });
 }
 
 bool HttpClient::saveIdentification(OrvaneAgiImpl& agi, const ISPClient* client) {
-  try {
+  return reported(agi, false, [&]() {
     require(client != nullptr && !client->getDocument().empty(), "client is invalid");
     Configuration& view = configuration();
     require(!view.getCallerId().empty() && !view.getAccessToken().empty() &&
                 !view.getEndpointSaveIdentification().empty(),
             "phone, access token or endpoint to find client by phone is empty");
-    OrvaneAgiRESTFul request;
-    request.setMethod(RestPost);
-    setCommonHeaders(request);
     Json::Value body(Json::objectValue);
     body["document"] = client->getDocument();
     body["phone"] = view.getCallerId();
     body["data1"] = "ivr";
     body["data2"] = view.getModuleName();
     body["data3"] = view.getCallerId();
-    request.setBody(compact(body).c_str());
-    request.setUrl((view.getBaseUri() + view.getEndpointSaveIdentification()).c_str());
-    Result result = perform(request);
+    Result result = send(RestPost, view.getEndpointSaveIdentification(), &body);
     if (!result) throw std::runtime_error("failure on send protocol to: " + view.getCallerId());
     if (result->getCode() != 200) {
       const char* text = result->getText();
       throw std::runtime_error(std::string("failure on response: ") + (text != nullptr ? text : ""));
     }
     return true;
-  } catch (const std::exception& e) {
-    agi.verbose("%s", e.what());
-    return false;
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
 // Requests on fixed service paths
 
 bool HttpClient::isReady(OrvaneAgiImpl& agi) {
-  try {
+  return reported(agi, false, [&]() {
     Configuration& view = configuration();
-    OrvaneAgiRESTFul request;
-    request.setMethod(RestGet);
-    setCommonHeaders(request);
     const char* varnick = view.getMark("header-varnick");
     agi.verbose("Varnick ID: %s", varnick != nullptr ? varnick : "undefined");
-    request.setUrl((view.getBaseUri() + "/service/v1/ready").c_str());
-    Result result = perform(request);
+    Result result = send(RestGet, "/service/v1/ready", nullptr);
     if (!result) throw std::runtime_error("failure on verify information if service is ready");
     Json::Value root;
     if (!parse(*result, root)) throw std::runtime_error("failure on response, error on json parse (is ready)");
@@ -440,72 +388,54 @@ bool HttpClient::isReady(OrvaneAgiImpl& agi) {
       throw std::runtime_error("state is not available in response (check if is ready)");
     }
     return strcasecmp(root["state"].asString().c_str(), "ready") == 0;
-  } catch (const std::exception& e) {
-    agi.verbose("%s", e.what());
-    return false;
-  }
+  });
 }
 
 bool HttpClient::isRecall(OrvaneAgiImpl& agi, const std::string& document) {
   if (document.empty()) return false;
   agi.noop("checking if is recall to document: %s in dorvik.ivr", document.c_str());
-  try {
-    Configuration& view = configuration();
-    OrvaneAgiRESTFul request;
-    request.setMethod(RestPost);
-    setCommonHeaders(request);
+  return reported(agi, false, [&]() {
+    configuration();
     Json::Value body(Json::objectValue);
     body["document"] = document;
     body["destination"] = kRecallDestination;
-    request.setBody(compact(body).c_str());
-    request.setUrl((view.getBaseUri() + "/service/v1/recall/meta/search").c_str());
-    Result result = perform(request);
+    Result result = send(RestPost, "/service/v1/recall/meta/search", &body);
     if (!result) {
       throw std::runtime_error("failure on verify information about recall to document: " + document);
     }
     Json::Value root;
     if (!parse(*result, root)) throw std::runtime_error("failure on response, error on json parse (recall)");
-    if (!root.isObject() || !root.isMember("attempt") || !isInteger(root["attempt"])) return false;
-    const std::string attempt = integerText(root["attempt"]);
-    agi.setVariable("RECALL_ATTEMPT", attempt.c_str());
-    const std::string line =
-        "[result recall] document: " + document + "in dorvik.ivr is " + attempt + " attempt";
+    const Json::Value& attempt = JsonTools::member(root, "attempt");
+    if (!isInteger(attempt)) return false;
+    const std::string text = integerText(attempt);
+    agi.setVariable("RECALL_ATTEMPT", text.c_str());
+    const std::string line = "[result recall] document: " + document + "in dorvik.ivr is " + text + " attempt";
     agi.noop("%s", line.c_str());
     return true;
-  } catch (const std::exception& e) {
-    agi.verbose("%s", e.what());
-    return false;
-  }
+  });
 }
 
 bool HttpClient::addToRecall(OrvaneAgiImpl& agi, const std::string& document,
                              const std::string& phone, const std::string& uniqueId) {
   const std::string call = "document=> " + document + ", phone=> " + phone + ", uniqueId=> " + uniqueId;
   agi.noop("%s", ("saving to recall history: " + call).c_str());
-  try {
+  const bool saved = reported(agi, false, [&]() {
     Configuration& view = configuration();
     require(!document.empty() && !phone.empty() && !uniqueId.empty() && !view.getAccessToken().empty(),
             "failure on add to recall, document, phone, protocol or access token is empty");
-    OrvaneAgiRESTFul request;
-    request.setMethod(RestPost);
-    setCommonHeaders(request);
     Json::Value body(Json::objectValue);
     body["module"] = "orvane-addon";
     body["uniqueId"] = uniqueId;
     body["e164"] = phone;
     body["destination"] = kRecallDestination;
     body["document"] = document;
-    request.setBody(compact(body).c_str());
-    request.setUrl((view.getBaseUri() + "/service/v1/recall/meta/register").c_str());
-    Result result = perform(request);
+    Result result = send(RestPost, "/service/v1/recall/meta/register", &body);
     if (!result || result->getCode() != 202) throw std::runtime_error("failure on save recall " + document);
     agi.noop("%s", ("saved recall history: " + call).c_str());
     return true;
-  } catch (const std::exception& e) {
-    agi.verbose("%s", e.what());
-    agi.noop("%s", ("failure on add to recall: " + call).c_str());
-    return false;
-  }
+  });
+  if (!saved) agi.noop("%s", ("failure on add to recall: " + call).c_str());
+  return saved;
 }
 
 bool HttpClient::addEvent(OrvaneAgiImpl& agi, const std::string& event, const std::string& module,
@@ -513,23 +443,18 @@ bool HttpClient::addEvent(OrvaneAgiImpl& agi, const std::string& event, const st
   const std::string protocol = configuration_ != nullptr ? configuration_->getProtocol() : std::string();
   const std::string caller = configuration_ != nullptr ? configuration_->getCallerId() : std::string();
   const std::string call = "data=> " + data + ", phone=> " + caller + ", uniqueId=> " + protocol;
-  try {
+  const bool saved = reported(agi, false, [&]() {
     Configuration& view = configuration();
     agi.noop("%s", ("saving to recall history: " + call).c_str());
     require(!protocol.empty() && !caller.empty() && !view.getAccessToken().empty(),
             "failure on save event, protocol, phone or access token is empty");
-    OrvaneAgiRESTFul request;
-    request.setMethod(RestPost);
-    setCommonHeaders(request);
     Json::Value body(Json::objectValue);
     body["uniqueId"] = protocol;
     body["source"] = caller;
     body["module"] = module;
     body["event"] = event;
     body["data"] = data;
-    request.setBody(compact(body).c_str());
-    request.setUrl((view.getBaseUri() + "/service/v1/integration/log").c_str());
-    Result result = perform(request);
+    Result result = send(RestPost, "/service/v1/integration/log", &body);
     if (!result || result->getCode() < 200 || result->getCode() > 299) {
       throw std::runtime_error("failure on add event with data" + data);
     }
@@ -537,11 +462,9 @@ bool HttpClient::addEvent(OrvaneAgiImpl& agi, const std::string& event, const st
     agi.setVariable("DORVIK_IVR_PHONE", caller.c_str());
     agi.noop("%s", ("saved event: " + call).c_str());
     return true;
-  } catch (const std::exception& e) {
-    agi.verbose("%s", e.what());
-    agi.noop("%s", ("failure on add event: " + call).c_str());
-    return false;
-  }
+  });
+  if (!saved) agi.noop("%s", ("failure on add event: " + call).c_str());
+  return saved;
 }
 
 void HttpClient::logger(OrvaneAgiImpl& agi, const std::string& destination,
@@ -576,9 +499,10 @@ void HttpClient::logger(OrvaneAgiImpl& agi, const std::string& destination,
     for (int n = 0; n < 5; ++n) {
       if (data[n] != nullptr) body["data" + std::to_string(n + 1)] = data[n];
     }
-    request.setBody(compact(body).c_str());
+    // The call-event request carries no "Addon-Varnick" but names its body's type.
+    request.setBody(JsonTools::compact(body).c_str());
     request.setUrl((view.getBaseUri() + "/service/v1/logger").c_str());
-    Result result = perform(request);
+    Result result(request.execute());
     if (!result) throw std::runtime_error("failure on set logger with caller id" + view.getCallerId());
   } catch (const std::exception& e) {
     agi.verbose("%s", e.what());

@@ -4,10 +4,11 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 
 #include "agi/NumberTools.h"
+#include "module/JsonTools.h"
+#include "module/ModuleConfiguration.h"
 
 namespace {
 
@@ -49,49 +50,27 @@ void Plugin::rename(const char* name) {
 }
 
 void Plugin::loadConfiguration(OrvaneAgiImpl& agi, const char* path) {
-  if (path == nullptr) return;
-  std::ifstream file(path);
-  if (!file.is_open()) {
-    agi.verbose("configuration file %s not exists", path);
-    return;
-  }
   Json::Value root;
-  bool parsed = false;
-  try {
-    Json::Reader reader;
-    parsed = reader.parse(file, root, false);
-  } catch (const std::exception&) {
-    parsed = false;
-  }
-  if (!parsed) {
-    agi.verbose("failure on load json configuration from file %s", path);
-    return;
-  }
-  const Json::Value none;
-  const Json::Value& top = root.isObject() ? root : none;
-  auto text = [&top](const char* key) { return top.isMember(key) && top[key].isString(); };
-  auto flag = [&top](const char* key) { return top.isMember(key) && top[key].isBool(); };
+  if (!ModuleConfiguration::load(agi, path, root)) return;
 
-  ignoreEmptyBarCode_ = false;
-  if (flag("ignoreEmptyBarCode")) ignoreEmptyBarCode_ = top["ignoreEmptyBarCode"].asBool();
-  if (text("orvane")) baseUri_ = top["orvane"].asString();
-  if (text("token")) accessToken_ = top["token"].asString();
-  if (text("escapeCode")) escapeCode_ = top["escapeCode"].asString();
-  if (text("language")) agi.setLanguage(top["language"].asCString());
-  if (text("defaultContext")) agi.setDefaultContext(top["defaultContext"].asCString());
-  agi.setCheckIsDigitDocument(false);
-  if (flag("checkIsDigitDocument")) agi.setCheckIsDigitDocument(top["checkIsDigitDocument"].asBool());
-  if (text("debug")) agi.setDebugLogger(top["debug"].asCString());
-  if (top.isMember("plugin") && top["plugin"].isObject()) {
-    const Json::Value& plugin = top["plugin"];
-    if (plugin.isMember("driver") && plugin["driver"].isString()) pluginDriver_ = plugin["driver"].asString();
-    if (plugin.isMember("id") && plugin["id"].isString()) pluginId_ = plugin["id"].asString();
+  ignoreEmptyBarCode_ = ModuleConfiguration::flag(root, "ignoreEmptyBarCode", false);
+  if (const char* orvane = ModuleConfiguration::text(root, "orvane")) baseUri_ = orvane;
+  if (const char* token = ModuleConfiguration::text(root, "token")) accessToken_ = token;
+  if (const char* escapeCode = ModuleConfiguration::text(root, "escapeCode")) escapeCode_ = escapeCode;
+  // A plain setting of the AGI object; of the channel keys only "language"
+  // sends a command.
+  agi.setCheckIsDigitDocument(ModuleConfiguration::flag(root, "checkIsDigitDocument", false));
+  ModuleConfiguration::applyChannelKeys(agi, root);
+  const Json::Value& plugin = JsonTools::member(root, "plugin");
+  if (plugin.isObject()) {
+    if (const char* driver = ModuleConfiguration::text(plugin, "driver")) pluginDriver_ = driver;
+    if (const char* id = ModuleConfiguration::text(plugin, "id")) pluginId_ = id;
     onLoadPlugin(agi, plugin);
   }
 
   features_.reset(new PluginFeatures());
-  if (top.isMember("feature") && top["feature"].isObject()) {
-    const Json::Value& feature = top["feature"];
+  const Json::Value& feature = JsonTools::member(root, "feature");
+  if (feature.isObject()) {
     const struct {
       const char* key;
       bool PluginFeatures::*member;
@@ -109,9 +88,7 @@ void Plugin::loadConfiguration(OrvaneAgiImpl& agi, const char* path) {
         {"underMaintenance", &PluginFeatures::underMaintenance},
     };
     for (const auto& entry : switches) {
-      if (feature.isMember(entry.key) && feature[entry.key].isBool()) {
-        (*features_).*entry.member = feature[entry.key].asBool();
-      }
+      (*features_).*entry.member = ModuleConfiguration::flag(feature, entry.key, (*features_).*entry.member);
     }
   }
 

@@ -1,7 +1,6 @@
 #include "mvno/DorvikMVNO.h"
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "agi/OrvaneAgiException.h"
@@ -9,7 +8,8 @@
 #include "data/OrvaneAgiRESTFul.h"
 #include "data/RestMethod.h"
 #include "dorvik/DorvikLogger.h"
-#include "dorvik/ServiceJson.h"
+#include "module/JsonTools.h"
+#include "module/ModuleConfiguration.h"
 
 namespace {
 
@@ -43,30 +43,12 @@ void DorvikMVNO::setDestination(OrvaneAgiImpl&, const char*) {}
 
 void DorvikMVNO::loadConfiguration(OrvaneAgiImpl& agi, const char* path) {
   agi_ = &agi;
-  if (path == nullptr) return;
-  std::ifstream file(path);
-  if (!file.is_open()) {
-    agi.verbose("configuration file %s not exists", path);
-    return;
-  }
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   Json::Value root;
-  if (!ServiceJson::parse(text.c_str(), root)) {
-    agi.verbose("failure on load json configuration from file %s", path);
-    return;
-  }
-  const Json::Value& orvane = ServiceJson::member(root, "orvane");
-  if (orvane.isString()) setBaseUri(orvane.asCString());
-  const Json::Value& token = ServiceJson::member(root, "token");
-  if (token.isString()) setToken(token.asCString());
-  const Json::Value& key = ServiceJson::member(root, "key");
-  if (key.isString()) setKey(key.asCString());
-  const Json::Value& language = ServiceJson::member(root, "language");
-  if (language.isString()) agi.setLanguage(language.asCString());
-  const Json::Value& context = ServiceJson::member(root, "defaultContext");
-  if (context.isString()) agi.setDefaultContext(context.asCString());
-  const Json::Value& debug = ServiceJson::member(root, "debug");
-  if (debug.isString()) agi.setDebugLogger(debug.asCString());
+  if (!ModuleConfiguration::load(agi, path, root)) return;
+  if (const char* orvane = ModuleConfiguration::text(root, "orvane")) setBaseUri(orvane);
+  if (const char* token = ModuleConfiguration::text(root, "token")) setToken(token);
+  if (const char* key = ModuleConfiguration::text(root, "key")) setKey(key);
+  ModuleConfiguration::applyChannelKeys(agi, root);
 }
 
 const char* DorvikMVNO::getDocument() const { return document_.get(); }
@@ -88,7 +70,7 @@ std::unique_ptr<OrvaneAgiDataSourceResult> DorvikMVNO::send(int method, const st
   request.setUrl(baseUri_.isNull() ? "" : (baseUri_.str() + path).c_str());
   request.setHeader("PreAuthorization", ("Bearer " + key_.str()).c_str());
   request.setHeader("Content-Type", "application/json");
-  if (body != nullptr) request.setBody(ServiceJson::compact(*body).c_str());
+  if (body != nullptr) request.setBody(JsonTools::compact(*body).c_str());
   return std::unique_ptr<OrvaneAgiDataSourceResult>(request.execute());
 }
 
@@ -102,16 +84,16 @@ bool DorvikMVNO::loadDocument(const char* callerId) {
              nullptr);
     if (!result) throw OrvaneAgiException(500, "Falha ao tentar recuperar o cpf ou cnpj do orvane-rest");
     Json::Value reply;
-    if (!ServiceJson::parse(result->getText(), reply)) {
+    if (!JsonTools::parse(result->getText(), reply)) {
       throw OrvaneAgiException(500, "Retorno da funcao para recuperar o cpf ou cnpj do orvane-restnao e um jon valido");
     }
-    const Json::Value& value = ServiceJson::member(reply, "value");
+    const Json::Value& value = JsonTools::member(reply, "value");
     if (value.isString()) {
       if (value.asString().empty()) throw OrvaneAgiException(500, "CPF or CNPJ in orvane-rest is empty");
       setDocument(value.asCString());
       return true;
     }
-    const Json::Value& message = ServiceJson::member(reply, "message");
+    const Json::Value& message = JsonTools::member(reply, "message");
     if (message.isNull() || message.isArray() || message.isObject()) {
       throw OrvaneAgiException(500, "Undefined orvane-rest error");
     }
@@ -135,23 +117,23 @@ ContractSearchResult DorvikMVNO::getRemoteContract(std::string& number) {
     std::unique_ptr<OrvaneAgiDataSourceResult> result = send(RestPost, "/service/v1/mvno/document", &body);
     if (!result) throw OrvaneAgiException(500, "Falha ao consultar contrato mvno para o cpf ou cnpj: %s", document);
     Json::Value reply;
-    if (!ServiceJson::parse(result->getText(), reply)) {
+    if (!JsonTools::parse(result->getText(), reply)) {
       throw OrvaneAgiException(500, "Retorno da consulta do contrato mvno para o cpf ou cnpj: %s nao e um jon valido",
                                document);
     }
-    const Json::Value& code = ServiceJson::member(ServiceJson::member(reply, "retorno"), "codigo");
+    const Json::Value& code = JsonTools::member(JsonTools::member(reply, "retorno"), "codigo");
     if (!code.isInt() || code.asInt() != 0) {
       agi_->verbose("Consulta de contrato de cliente com documento %s teve retorno diferente de 0", document);
       return SearchFailed;
     }
-    const Json::Value& contracts = ServiceJson::member(reply, "contratos");
+    const Json::Value& contracts = JsonTools::member(reply, "contratos");
     if (!contracts.isArray() || contracts.empty()) {
       agi_->verbose("Consulta de contrato de cliente com documento %s sem nenhum contrato", document);
       return NoContract;
     }
     const Json::Value* chosen = nullptr;
     for (const Json::Value& element : contracts) {
-      const Json::Value& chip = ServiceJson::member(element, "chip_icid");
+      const Json::Value& chip = JsonTools::member(element, "chip_icid");
       if (chip.isString() && chip.asString().empty()) {
         chosen = &element;
         break;
@@ -160,7 +142,7 @@ ContractSearchResult DorvikMVNO::getRemoteContract(std::string& number) {
     // A contract number that is no 32-bit integer (or null) names no
     // contract that could be activated.
     const Json::Value& contract =
-        chosen != nullptr ? ServiceJson::member(*chosen, "numero_contrato") : Json::Value::nullSingleton();
+        chosen != nullptr ? JsonTools::member(*chosen, "numero_contrato") : Json::Value::nullSingleton();
     const bool hasNumber = chosen != nullptr && chosen->isMember("numero_contrato") &&
                            (contract.isNull() || contract.isInt());
     if (!hasNumber) {
@@ -189,17 +171,17 @@ DorvikMVNO::Activation DorvikMVNO::activate(const std::string& digits, std::stri
                                contract);
     }
     Json::Value reply;
-    if (!ServiceJson::parse(result->getText(), reply)) {
+    if (!JsonTools::parse(result->getText(), reply)) {
       throw OrvaneAgiException(500,
                                "Retorno da ativacao do simCard do contrato mvno %s para o cpf ou cnpj: %s nao e um "
                                "jon valido",
                                contract, document);
     }
-    const Json::Value& outcome = ServiceJson::member(reply, "retorno");
-    const Json::Value& code = ServiceJson::member(outcome, "codigo");
-    message = ServiceJson::stringOf(outcome, "mensagem");
+    const Json::Value& outcome = JsonTools::member(reply, "retorno");
+    const Json::Value& code = JsonTools::member(outcome, "codigo");
+    message = JsonTools::stringOf(outcome, "mensagem");
     if (!code.isInt() || code.asInt() != 0) return Refused;
-    phone = ServiceJson::stringOf(reply, "NROtelefone");
+    phone = JsonTools::stringOf(reply, "NROtelefone");
     return Activated;
   } catch (const OrvaneAgiException& e) {
     agi_->verbose("%s", e.what());

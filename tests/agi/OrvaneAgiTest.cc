@@ -4,7 +4,7 @@
 #include <ctime>
 #include <memory>
 
-#include "AgiTestSupport.h"
+#include "ScriptedAgi.h"
 #include "agi/OrvaneAgiException.h"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "AgiPeer.h"
 #include "HttpStandIn.h"
+#include "ServiceRequests.h"
 #include "TempDirectory.h"
 
 namespace {
@@ -33,12 +34,6 @@ const Build kBuilds[] = {
 const char* const kPhone = "5511999990000";
 const char* const kCpf = "12345678901";
 const char* const kAudios = "/etc/vexorn/orvane/audios/";
-
-Json::Value parse(const std::string& text) {
-  Json::Value value;
-  Json::Reader().parse(text, value);
-  return value;
-}
 
 std::string prompt(const std::string& name) { return "EXEC Background \"" + std::string(kAudios) + name + "\""; }
 std::string input(const std::string& name, int timeout, int digits) {
@@ -106,20 +101,11 @@ class DorvikCallTest : public ::testing::TestWithParam<Build> {
     return result;
   }
 
-  // "eventType destination" of every call event, in order.
-  std::vector<std::string> events() const {
-    std::vector<std::string> result;
-    for (const HttpRequestRecord& request : service->requests()) {
-      if (request.path != "/service/v1/logger") continue;
-      const Json::Value body = parse(request.body);
-      result.push_back(body["eventType"].asString() + " " + body["destination"].asString());
-    }
-    return result;
-  }
+  std::vector<std::string> events() const { return callEventsOf(*service); }
 
   Json::Value event(const std::string& type) const {
     for (const HttpRequestRecord& request : service->requests()) {
-      const Json::Value body = parse(request.body);
+      const Json::Value body = jsonOf(request.body);
       if (request.path == "/service/v1/logger" && body["eventType"] == type) return body;
     }
     return Json::Value();
@@ -273,7 +259,7 @@ TEST_P(DorvikCallTest, IdentificationByTypedDocument) {
     const auto search = std::find_if(requests.begin(), requests.end(),
                                      [&](const HttpRequestRecord& r) { return r.path == path("/client"); });
     ASSERT_NE(search, requests.end());
-    EXPECT_EQ(parse(search->body), parse(std::string(R"({"document": ")") + c.document +
+    EXPECT_EQ(jsonOf(search->body), jsonOf(std::string(R"({"document": ")") + c.document +
                                          R"(", "phone": "5511999990000"})"));
     EXPECT_EQ(events(), (std::vector<std::string>{"authenticated main", "found main", "selected main",
                                                   "forward " + std::string(c.target)}));

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "AgiPeer.h"
-#include "AgiTestSupport.h"
+#include "ScriptedAgi.h"
 #include "TempDirectory.h"
 #include "agi/OrvaneAgiException.h"
 #include "dorvik/BrantokeIvr.h"
@@ -21,12 +21,6 @@ const char* const kProfile =
                               "variables": {"description": "pj", "values": [{"mark": "type", "value": "pj"}]}}]})";
 
 std::vector<std::string> linesOf(const ScriptedAgi& agi) { return agi.lines(); }
-
-std::vector<std::string> verboseOf(const ScriptedAgi& agi) {
-  AgiCall call;
-  call.lines = agi.lines();
-  return call.verboseTexts();
-}
 
 }  // namespace
 
@@ -61,7 +55,7 @@ TEST(DorvikIvrTest, ConfigurationFailuresAreOnlyReported) {
     DorvikIvr module;
     ScriptedAgi agi("agi_version: 18.20.0\n", {});
     module.loadConfiguration(agi.agi(), c.file.c_str());
-    EXPECT_EQ(verboseOf(agi).back(), c.message);
+    EXPECT_EQ(agi.verboseTexts().back(), c.message);
   }
 }
 

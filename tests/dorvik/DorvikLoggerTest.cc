@@ -7,18 +7,12 @@
 #include <vector>
 
 #include "AgiPeer.h"
-#include "AgiTestSupport.h"
+#include "ScriptedAgi.h"
 #include "ClosedPort.h"
 #include "HttpStandIn.h"
 #include "dorvik/DorvikLogger.h"
 
 namespace {
-
-std::vector<std::string> verboseOf(const ScriptedAgi& agi) {
-  AgiCall call;
-  call.lines = agi.lines();
-  return call.verboseTexts();
-}
 
 Json::Value bodyOf(const HttpRequestRecord& request) {
   Json::Value body;
@@ -68,7 +62,7 @@ TEST_F(DorvikLoggerTest, PostsOneEventWithOnlyTheDataGiven) {
   // Members in key order, one line feed at the end; the reply is not read.
   EXPECT_EQ(request.body.back(), '\n');
   EXPECT_EQ(request.body.find("{\"callerId\""), 0u);
-  EXPECT_TRUE(verboseOf(agi).empty());
+  EXPECT_TRUE(agi.verboseTexts().empty());
   EXPECT_STREQ(logger().getModuleName(), "ivr.dorvik");
 }
 
@@ -92,11 +86,11 @@ TEST_F(DorvikLoggerTest, MissingFieldsSendNothing) {
     ScriptedAgi one("agi_version: 18.20.0\n", {});
     configure(service.baseUrl().c_str(), "k1", "5511999990000", "1700.42", c.clearChannel ? nullptr : "SIP/1");
     logger().logger(one.agi(), c.destination, c.eventType);
-    EXPECT_EQ(verboseOf(one), std::vector<std::string>{c.message});
+    EXPECT_EQ(one.verboseTexts(), std::vector<std::string>{c.message});
   }
   logger().configure(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   logger().logger(agi.agi(), "main", "found");
-  EXPECT_EQ(verboseOf(agi), std::vector<std::string>{kCallFields});
+  EXPECT_EQ(agi.verboseTexts(), std::vector<std::string>{kCallFields});
   EXPECT_EQ(service.requestCount(), 0u);
 }
 
@@ -105,6 +99,6 @@ TEST_F(DorvikLoggerTest, UnreachableServiceIsReportedOncePerEvent) {
   configure(base.c_str(), "k1", "5511999990000", "1700.42", "SIP/1");
   logger().logger(agi.agi(), "main", "found");
   logger().logger(agi.agi(), "main", "selected");
-  EXPECT_EQ(verboseOf(agi), (std::vector<std::string>{"Failure on set logger 5511999990000",
+  EXPECT_EQ(agi.verboseTexts(), (std::vector<std::string>{"Failure on set logger 5511999990000",
                                                       "Failure on set logger 5511999990000"}));
 }

@@ -7,18 +7,13 @@
 #include <vector>
 
 #include "AgiPeer.h"
-#include "AgiTestSupport.h"
+#include "ScriptedAgi.h"
 #include "HttpStandIn.h"
+#include "ServiceRequests.h"
 #include "dorvik/DorvikIvr.h"
 #include "dorvik/DorvikLogger.h"
 
 namespace {
-
-Json::Value parse(const std::string& text) {
-  Json::Value value;
-  Json::Reader().parse(text, value);
-  return value;
-}
 
 class DorvikRequestsTest : public ::testing::Test {
  protected:
@@ -36,11 +31,7 @@ class DorvikRequestsTest : public ::testing::Test {
     DorvikLogger::getInstance().configure(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
-  std::vector<std::string> verbose() const {
-    AgiCall call;
-    call.lines = agi.lines();
-    return call.verboseTexts();
-  }
+  std::vector<std::string> verbose() const { return agi.verboseTexts(); }
   // Every line but the verbose ones.
   std::vector<std::string> commands() const {
     AgiCall call;
@@ -84,11 +75,9 @@ TEST_F(DorvikRequestsTest, ReadinessReadsTheStateIgnoringCase) {
     ScriptedAgi call("agi_version: 18.20.0\n", {});
     module.setBaseUri(one.baseUrl().c_str());
     EXPECT_EQ(module.oAuth2(call.agi()), c.ready);
-    AgiCall lines;
-    lines.lines = call.lines();
     std::vector<std::string> expected{"Varnick ID: undefined"};
     if (c.failure != nullptr) expected.push_back(c.failure);
-    EXPECT_EQ(lines.verboseTexts(), expected);
+    EXPECT_EQ(call.verboseTexts(), expected);
     ASSERT_EQ(one.requestCount(), 1u);
     const HttpRequestRecord request = one.requests()[0];
     EXPECT_EQ(request.method, "GET");
@@ -153,13 +142,11 @@ TEST_F(DorvikRequestsTest, SearchByPhoneReadsTheDocument) {
     std::string document = "old";
     EXPECT_EQ(module.getClientByPhone(call.agi(), document, "5511999990000"), c.found);
     EXPECT_EQ(document, c.found ? "12345678901" : "");
-    AgiCall lines;
-    lines.lines = call.lines();
-    EXPECT_EQ(lines.verboseTexts(),
+    EXPECT_EQ(call.verboseTexts(),
               c.failure != nullptr ? std::vector<std::string>{c.failure} : std::vector<std::string>{});
     ASSERT_EQ(one.requestCount(), 1u);
     EXPECT_EQ(one.requests()[0].path, "/service/v1/add-on/dorvik/phone");
-    EXPECT_EQ(parse(one.requests()[0].body), parse(R"({"number": "5511999990000"})"));
+    EXPECT_EQ(jsonOf(one.requests()[0].body), jsonOf(R"({"number": "5511999990000"})"));
   }
 }
 
@@ -167,7 +154,7 @@ TEST_F(DorvikRequestsTest, SearchByDocumentKeepsTheReplyAndTheClassification) {
   service.enqueue(HttpReply::json(200, R"({"localizado": 0, "classificacao": 3})"));
   Json::Value client;
   EXPECT_TRUE(module.getClientByDocument(agi.agi(), "12345678901", nullptr, client));
-  EXPECT_EQ(client, parse(R"({"localizado": 0, "classificacao": 3})"));
+  EXPECT_EQ(client, jsonOf(R"({"localizado": 0, "classificacao": 3})"));
   EXPECT_STREQ(module.getMark("class"), "3");
   EXPECT_EQ(only().path, "/service/v1/add-on/dorvik/client");
   EXPECT_EQ(only().body, "{\"document\":\"12345678901\"}\n");
@@ -175,7 +162,7 @@ TEST_F(DorvikRequestsTest, SearchByDocumentKeepsTheReplyAndTheClassification) {
   service.clearRequests();
   service.enqueue(HttpReply::json(200, R"({"localizado": "1"})"));
   EXPECT_FALSE(module.getClientByDocument(agi.agi(), "12345678901", "5511", client));
-  EXPECT_EQ(parse(only().body), parse(R"({"document": "12345678901", "phone": "5511"})"));
+  EXPECT_EQ(jsonOf(only().body), jsonOf(R"({"document": "12345678901", "phone": "5511"})"));
   service.enqueue(HttpReply::dropConnection());
   EXPECT_FALSE(module.getClientByDocument(agi.agi(), "12345678901", "5511", client));
   EXPECT_EQ(verbose(), (std::vector<std::string>{
@@ -188,7 +175,7 @@ TEST_F(DorvikRequestsTest, RecallRegistrationNeedsStatus202) {
   service.on("POST", "/service/v1/recall/meta/register",
              HttpReply::json(202, "{}"));
   EXPECT_TRUE(module.registerRecallHistoryLog(agi.agi(), "12345678901", "5511", "1700.42"));
-  EXPECT_EQ(parse(only().body), parse(R"({"module": "orvane-addon", "uniqueId": "1700.42", "e164": "5511",
+  EXPECT_EQ(jsonOf(only().body), jsonOf(R"({"module": "orvane-addon", "uniqueId": "1700.42", "e164": "5511",
                                           "destination": "dorvik.ivr", "document": "12345678901"})"));
   EXPECT_FALSE(module.registerRecallHistoryLog(agi.agi(), nullptr, nullptr, "1700.42"));
   EXPECT_EQ(service.requestCount(), 1u);
@@ -253,16 +240,16 @@ TEST_F(DorvikRequestsTest, IntegrationEventSetsTheVariablesWhateverTheReply) {
                             "EXEC NoOp \"saved integration log: document=> 12345678901, phone=> 5511, uniqueId=> 1700.42\" 1",
                         }));
   EXPECT_EQ(only().path, "/service/v1/integration/log");
-  EXPECT_EQ(parse(only().body), parse(R"({"uniqueId": "1700.42", "source": "5511", "module": "orvane-addon",
+  EXPECT_EQ(jsonOf(only().body), jsonOf(R"({"uniqueId": "1700.42", "source": "5511", "module": "orvane-addon",
                                           "event": "DORVIK_IVR_DOCUMENT", "data": "12345678901"})"));
 }
 
 TEST_F(DorvikRequestsTest, ReleaseSendsTheBaseKeyAndTheContract) {
   service.enqueue(HttpReply::json(500, "{}"));
   service.enqueue(HttpReply::text(200, "done"));
-  const Json::Value contract = parse(R"({"idContrato": 55})");
-  EXPECT_TRUE(module.release(agi.agi(), parse("{}"), contract, "5511", "12345678901"));
-  EXPECT_FALSE(module.release(agi.agi(), parse(R"({"chaveBase": "b9"})"), contract, "5511", "12345678901"));
+  const Json::Value contract = jsonOf(R"({"idContrato": 55})");
+  EXPECT_TRUE(module.release(agi.agi(), jsonOf("{}"), contract, "5511", "12345678901"));
+  EXPECT_FALSE(module.release(agi.agi(), jsonOf(R"({"chaveBase": "b9"})"), contract, "5511", "12345678901"));
   const std::vector<HttpRequestRecord> requests = service.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].path, "/service/v1/add-on/dorvik/unblock");
@@ -275,21 +262,21 @@ TEST_F(DorvikRequestsTest, ReleaseSendsTheBaseKeyAndTheContract) {
 TEST_F(DorvikRequestsTest, InvoiceDeliveryReportsAndReplacesTheClient) {
   service.on("POST", "/service/v1/logger", HttpReply::json(200, "{}"));
   service.on("POST", "/service/v1/add-on/dorvik/send-sms-email", HttpReply::json(200, R"({"eCelular": 1})"));
-  Json::Value client = parse(R"({"localizado": 1})");
-  module.sendEmailAndSms(agi.agi(), client, parse(R"({"enderecoNumero": "12A"})"), "5511", "12345678901");
-  EXPECT_EQ(client, parse(R"({"eCelular": 1})"));
+  Json::Value client = jsonOf(R"({"localizado": 1})");
+  module.sendEmailAndSms(agi.agi(), client, jsonOf(R"({"enderecoNumero": "12A"})"), "5511", "12345678901");
+  EXPECT_EQ(client, jsonOf(R"({"eCelular": 1})"));
   const std::vector<HttpRequestRecord> requests = service.requests();
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(parse(requests[0].body)["eventType"], "send-notification");
-  EXPECT_EQ(parse(requests[0].body)["data1"], "12345678901");
-  EXPECT_EQ(parse(requests[1].body), parse(R"({"document": "12345678901", "number": "12A", "phone": "5511"})"));
+  EXPECT_EQ(jsonOf(requests[0].body)["eventType"], "send-notification");
+  EXPECT_EQ(jsonOf(requests[0].body)["data1"], "12345678901");
+  EXPECT_EQ(jsonOf(requests[1].body), jsonOf(R"({"document": "12345678901", "number": "12A", "phone": "5511"})"));
   EXPECT_FALSE(requests[1].hasHeader("Content-Type"));
   EXPECT_TRUE(verbose().empty());
 
   HttpStandIn broken;
   broken.otherwise(HttpReply::text(200, "sent"));
   module.setBaseUri(broken.baseUrl().c_str());
-  module.sendEmailAndSms(agi.agi(), client, parse("{}"), nullptr, "12345678901");
+  module.sendEmailAndSms(agi.agi(), client, jsonOf("{}"), nullptr, "12345678901");
   EXPECT_EQ(broken.requests().at(0).body, "{\"document\":\"12345678901\",\"number\":\"\"}\n");
   EXPECT_EQ(verbose(), std::vector<std::string>{"Falha no formato do retorno do envio de email ou sms: , cpf ou cnpj: "
                                                 "12345678901, numero da instalacao: "});

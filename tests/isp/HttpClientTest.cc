@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "AgiTestSupport.h"
+#include "ScriptedAgi.h"
 #include "HttpStandIn.h"
 #include "IspTestSupport.h"
 #include "isp/HttpClient.h"

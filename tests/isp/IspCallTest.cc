@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "IspCallSupport.h"
+#include "ServiceRequests.h"
 
 namespace {
 
@@ -21,20 +22,13 @@ const char* const kProfile = R"({"route": [
   {"destinations": {"50006": "pj-6"}, "variables": {"description": "pj", "values": [{"mark": "type", "value": "pj"}]}}
 ]})";
 
-Json::Value parse(const std::string& text) {
-  Json::Value value;
-  Json::Reader reader;
-  reader.parse(text, value);
-  return value;
-}
-
 bool contains(const std::vector<std::string>& texts, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
 class IspCallTest : public ::testing::Test {
  protected:
-  IspCallTest() { call.configuration["profile"] = parse(kProfile); }
+  IspCallTest() { call.configuration["profile"] = jsonOf(kProfile); }
   IspCall call;
 };
 
@@ -59,10 +53,10 @@ TEST_F(IspCallTest, IdentifiedByPhone) {
                                       "integration DORVIK_IVR_DOCUMENT 12345678000199", "forward 50006",
                                       "integration forward 50006"}));
   const std::vector<HttpRequestRecord> sent = call.service.requests();
-  const Json::Value trace = parse(sent[2].body);
+  const Json::Value trace = jsonOf(sent[2].body);
   EXPECT_EQ(trace["data1"], "5000");
   EXPECT_EQ(trace["eventModule"], "plugin");
-  const Json::Value forward = parse(sent[5].body);
+  const Json::Value forward = jsonOf(sent[5].body);
   EXPECT_EQ(forward["data1"], IspCall::kCaller);
   EXPECT_EQ(forward["data2"], "client without signatures");
   for (const HttpRequestRecord& request : sent) {
@@ -97,7 +91,7 @@ TEST_F(IspCallTest, IdentifiedByTypedDocument) {
   for (const auto& entry : cases) {
     SCOPED_TRACE(entry.name);
     IspCall typed;
-    typed.configuration["profile"] = parse(kProfile);
+    typed.configuration["profile"] = jsonOf(kProfile);
     typed.configuration["checkIsDigitDocument"] = entry.digitDocument;
     typed.clientByDocument(entry.document, std::string(R"({"document":")") + entry.document + "\"}");
     AgiCall result = typed.run(ISP_IVR_DORVIK, entry.answers);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "AgiTestSupport.h"
+#include "ScriptedAgi.h"
 #include "IspTestSupport.h"
 #include "isp/HttpClient.h"
 

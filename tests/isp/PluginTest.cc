@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "AgiTestSupport.h"
+#include "ScriptedAgi.h"
 #include "IspTestSupport.h"
 #include "TempDirectory.h"
 #include "isp/Dorvik.h"

@@ -2,10 +2,10 @@
 
 #include <json/json.h>
 
-#include <fstream>
 #include <stdexcept>
 
 #include "agi/OrvaneAgiException.h"
+#include "module/ModuleConfiguration.h"
 
 const void* TestIvr::lastAgi = nullptr;
 
@@ -45,23 +45,9 @@ void TestIvr::setDestination(OrvaneAgiImpl& agi, const char* destination) {
 void TestIvr::loadConfiguration(OrvaneAgiImpl& agi, const char* path) {
   see(agi);
   raiseIn("configuration");
-  if (path == nullptr) return;
-  std::ifstream file(path);
-  if (!file.is_open()) {
-    agi.verbose("configuration file %s not exists", path);
-    return;
-  }
   Json::Value root;
-  Json::Reader reader;
-  if (!reader.parse(file, root, false)) {
-    agi.verbose("failure on load json configuration from file %s", path);
-    return;
-  }
-  if (root.isObject()) {
-    if (root["language"].isString()) agi.setLanguage(root["language"].asCString());
-    if (root["defaultContext"].isString()) agi.setDefaultContext(root["defaultContext"].asCString());
-    if (root["debug"].isString()) agi.setDebugLogger(root["debug"].asCString());
-  }
+  if (!ModuleConfiguration::load(agi, path, root)) return;
+  ModuleConfiguration::applyChannelKeys(agi, root);
   if (!profile_.load(agi, path)) agi.verbose("failure on load profile");
 }
 

@@ -9,6 +9,7 @@
 
 #include "AgiPeer.h"
 #include "HttpStandIn.h"
+#include "ServiceRequests.h"
 #include "TempDirectory.h"
 
 namespace {
@@ -19,12 +20,6 @@ const char* const kSim = "89550000000000000001";
 const std::string kFound = R"({"retorno": {"codigo": 0}, "contratos": [{"chip_icid": "", "numero_contrato": 8}]})";
 const std::string kNothing = R"({"retorno": {"codigo": 0}, "contratos": [{"chip_icid": "1", "numero_contrato": 8}]})";
 const std::string kEmpty = R"({"retorno": {"codigo": 0}, "contratos": []})";
-
-Json::Value parse(const std::string& text) {
-  Json::Value value;
-  Json::Reader().parse(text, value);
-  return value;
-}
 
 std::string input(const std::string& prompt, int timeout, int digits) {
   return "GET DATA " + kAudios + prompt + " " + std::to_string(timeout * 1000) + " " + std::to_string(digits);
@@ -73,23 +68,14 @@ class DorvikMVNOCallTest : public ::testing::Test {
     return call;
   }
 
-  // "eventType destination" of every call event, in order.
-  std::vector<std::string> events() const {
-    std::vector<std::string> result;
-    for (const HttpRequestRecord& request : service->requests()) {
-      if (request.path != "/service/v1/logger") continue;
-      const Json::Value body = parse(request.body);
-      result.push_back(body["eventType"].asString() + " " + body["destination"].asString());
-    }
-    return result;
-  }
+  std::vector<std::string> events() const { return callEventsOf(*service); }
 
   // Paths of the requests, events included, in order.
   std::vector<std::string> paths() const {
     std::vector<std::string> result;
     for (const HttpRequestRecord& request : service->requests()) {
       if (request.path == "/service/v1/logger") {
-        result.push_back("event " + parse(request.body)["eventType"].asString());
+        result.push_back("event " + jsonOf(request.body)["eventType"].asString());
       } else {
         result.push_back(request.path);
       }
@@ -99,7 +85,7 @@ class DorvikMVNOCallTest : public ::testing::Test {
 
   Json::Value event(const std::string& type) const {
     for (const HttpRequestRecord& request : service->requests()) {
-      const Json::Value body = parse(request.body);
+      const Json::Value body = jsonOf(request.body);
       if (request.path == "/service/v1/logger" && body["eventType"] == type) return body;
     }
     return Json::Value();

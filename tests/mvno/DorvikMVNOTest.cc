@@ -7,19 +7,13 @@
 #include <vector>
 
 #include "AgiPeer.h"
-#include "AgiTestSupport.h"
+#include "ScriptedAgi.h"
 #include "HttpStandIn.h"
 #include "TempDirectory.h"
 #include "dorvik/DorvikLogger.h"
 #include "mvno/DorvikMVNO.h"
 
 namespace {
-
-std::vector<std::string> verboseOf(const ScriptedAgi& agi) {
-  AgiCall call;
-  call.lines = agi.lines();
-  return call.verboseTexts();
-}
 
 class DorvikMVNOTest : public ::testing::Test {
  protected:
@@ -52,7 +46,7 @@ TEST_F(DorvikMVNOTest, ConfigurationTakesStringKeysOnly) {
   EXPECT_STREQ(other.getBaseUri(), "http://svc");
   EXPECT_EQ(other.getKey(), nullptr);
   other.loadConfiguration(call.agi(), dir.file("missing.json").c_str());
-  EXPECT_EQ(verboseOf(call), std::vector<std::string>{"configuration file " + dir.file("missing.json") + " not exists"});
+  EXPECT_EQ(call.verboseTexts(), std::vector<std::string>{"configuration file " + dir.file("missing.json") + " not exists"});
 }
 
 TEST_F(DorvikMVNOTest, CallerDocumentFromTheService) {
@@ -82,7 +76,7 @@ TEST_F(DorvikMVNOTest, CallerDocumentFromTheService) {
     fresh.setKey("k1");
     EXPECT_EQ(fresh.loadDocument("+55 11/9%"), c.document != nullptr);
     EXPECT_STREQ(fresh.getDocument(), c.document);
-    EXPECT_EQ(verboseOf(call), c.failure != nullptr ? std::vector<std::string>{c.failure} : std::vector<std::string>{});
+    EXPECT_EQ(call.verboseTexts(), c.failure != nullptr ? std::vector<std::string>{c.failure} : std::vector<std::string>{});
     ASSERT_EQ(one.requestCount(), 1u);
     const HttpRequestRecord request = one.requests()[0];
     EXPECT_EQ(request.method, "GET");
@@ -140,7 +134,7 @@ TEST_F(DorvikMVNOTest, ContractSearchWalksToTheFirstContractWithoutSimCard) {
     std::vector<std::string> expected{"Pesquisar contrato referente ao documento: 12345678901",
                                       "Persquisar contrato no servidor da MVNO"};
     if (c.line != nullptr) expected.push_back(c.line);
-    EXPECT_EQ(verboseOf(call), expected);
+    EXPECT_EQ(call.verboseTexts(), expected);
 
     std::vector<std::string> events;
     for (const HttpRequestRecord& request : one.requests()) {

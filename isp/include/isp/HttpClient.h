@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "agi/OrvaneAgiImpl.h"
 #include "isp/Configuration.h"
@@ -12,6 +14,7 @@
 #include "isp/ISPInvoice.h"
 #include "isp/ISPSignature.h"
 
+class OrvaneAgiDataSourceResult;
 class OrvaneAgiRESTFul;
 
 // The ISP module's client of the service API. Every operation reads the
@@ -66,6 +69,12 @@ class HttpClient final {
   // "PreAuthorization", "x-ivr-plugin-id", "x-ivr-plugin-driver" and, when
   // the call has the mark "header-varnick", "Addon-Varnick".
   void setCommonHeaders(OrvaneAgiRESTFul& request) const;
+  typedef std::vector<std::pair<const char*, std::string>> Headers;
+  // One request: the common headers, then `extra`, the compact form of the
+  // body when there is one, the URL of the base URI followed by `path`. Null
+  // when the transfer failed.
+  std::unique_ptr<OrvaneAgiDataSourceResult> send(int method, const std::string& path, const Json::Value* body,
+                                                  const Headers& extra = Headers()) const;
   std::unique_ptr<ISPClient> findClient(OrvaneAgiImpl& agi, const std::string& endpoint,
                                         const std::string& value, const std::string& phone,
                                         const std::string& protocol, const std::string& transferFailure,

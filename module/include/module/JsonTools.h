@@ -1,14 +1,15 @@
-#ifndef ORVANE_DORVIK_SERVICEJSON_H
-#define ORVANE_DORVIK_SERVICEJSON_H
+#ifndef ORVANE_MODULE_JSONTOOLS_H
+#define ORVANE_MODULE_JSONTOOLS_H
 
 #include <json/value.h>
 
 #include <string>
 
-// Reading and writing the JSON bodies of the service API. Readers never
+// Reading and writing JSON texts: module configuration files and the
+// bodies of the service API. Readers never
 // throw: a member of a value that is no object is absent, and a member of
 // the wrong type reads as the default.
-class ServiceJson {
+class JsonTools {
  public:
   // The compact form of the service's bodies: members in key order, one
   // line feed at the end.

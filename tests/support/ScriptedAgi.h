@@ -1,10 +1,11 @@
-#ifndef ORVANE_TESTS_AGI_AGITESTSUPPORT_H
-#define ORVANE_TESTS_AGI_AGITESTSUPPORT_H
+#ifndef ORVANE_TESTS_SUPPORT_SCRIPTEDAGI_H
+#define ORVANE_TESTS_SUPPORT_SCRIPTEDAGI_H
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "AgiPeer.h"
 #include "agi/OrvaneAgi.h"
 
 // An OrvaneAgi over string streams: the environment block and the replies
@@ -22,6 +23,13 @@ class ScriptedAgi {
     std::string line;
     while (std::getline(text, line)) result.push_back(line);
     return result;
+  }
+
+  // The texts of the VERBOSE commands written so far.
+  std::vector<std::string> verboseTexts() const {
+    AgiCall call;
+    call.lines = lines();
+    return call.verboseTexts();
   }
 
  private:
