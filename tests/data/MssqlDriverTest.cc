@@ -49,11 +49,12 @@ class MssqlDriverTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(MssqlDriverTest, ReadsTheColumnsAndTheFirstRow) {
-  server.on("SELECT id, name FROM people",
+  // The statement reaches the server as written, UTF-8 included.
+  server.on("SELECT id, name FROM people WHERE city = N'São Paulo'",
             MssqlReply::rows({MssqlColumn::integer("id"), MssqlColumn::nVarChar("name", 40)},
                              {{"7", "Ana"}, {"8", "Bia"}}));
   NoticeRecorder recorder;
-  Result result(source.execute("\r\n  SELECT id, name FROM people \n"));
+  Result result(source.execute("\r\n  SELECT id, name FROM people WHERE city = N'São Paulo' \n"));
   ASSERT_NE(result, nullptr);
   EXPECT_EQ(result->getFields(), (std::vector<std::string>{"id", "name"}));
   EXPECT_STREQ(result->getResultField("id"), "7");
@@ -66,7 +67,8 @@ TEST_F(MssqlDriverTest, ReadsTheColumnsAndTheFirstRow) {
   EXPECT_EQ(server.logins()[0].user, "sa");
   EXPECT_EQ(server.logins()[0].password, "secret");
   EXPECT_EQ(server.batches(),
-            (std::vector<std::string>{"use [orvane]", "SELECT id, name FROM people"}));
+            (std::vector<std::string>{"use [orvane]",
+                                      "SELECT id, name FROM people WHERE city = N'São Paulo'"}));
 }
 
 TEST_F(MssqlDriverTest, ValuesReadAsTheirWholeTextAndNullAsEmpty) {
@@ -86,6 +88,9 @@ TEST_F(MssqlDriverTest, ValuesReadAsTheirWholeTextAndNullAsEmpty) {
       {MssqlColumn::dateTime("morning"), "2026-12-14 10:06:45.123", "Dec 14 2026 10:06:45:123AM"},
       {MssqlColumn::dateTime("evening"), "1900-01-01 23:59:59.997", "Jan  1 1900 11:59:59:997PM"},
       {MssqlColumn::character("padded", 10), "ab", "ab"},
+      {MssqlColumn::varChar("latin", 12), "Conceição", "Conceição"},
+      {MssqlColumn::nVarChar("unicode", 7), "日本語テキスト", "日本語テキスト"},
+      {MssqlColumn::nVarChar("mixed", 20), "São Paulo — 東京 🙂", "São Paulo — 東京 🙂"},
       {MssqlColumn::integer("null_int"), std::nullopt, ""},
       {MssqlColumn::decimal("null_decimal", 10, 2), std::nullopt, ""},
       {MssqlColumn::dateTime("null_datetime"), std::nullopt, ""},
