@@ -484,7 +484,6 @@ class MssqlStandIn::Connection {
     std::string payload;
     if (!receive(type, payload) || type != kPreLogin) return;
     MssqlLoginRecord login;
-    login.encryptionOffered = encryptionOffered(payload);
     if (!answerPreLogin()) return;
     if (!receive(type, payload) || type != kLogin7 || !readLogin(payload, login)) return;
     login.accepted = login.user == server_.user_ && login.password == server_.password_;
@@ -564,18 +563,6 @@ class MssqlStandIn::Connection {
     return true;
   }
 
-  // The client's ENCRYPTION option, when present, other than "not supported".
-  static bool encryptionOffered(const std::string& payload) {
-    for (size_t at = 0; at + 5 <= payload.size() && static_cast<uint8_t>(payload[at]) != 0xFF;
-         at += 5) {
-      if (payload[at] != 0x01) continue;
-      size_t offset = static_cast<size_t>(static_cast<uint8_t>(payload[at + 1])) << 8 |
-                      static_cast<uint8_t>(payload[at + 2]);
-      return offset < payload.size() && payload[offset] != 0x02;
-    }
-    return false;
-  }
-
   bool answerPreLogin() {
     // Options VERSION, ENCRYPTION (not supported), INSTOPT, THREADID, MARS.
     const uint16_t options = 5 * 5 + 1;
@@ -608,8 +595,7 @@ class MssqlStandIn::Connection {
       byte = static_cast<char>((value << 4 | value >> 4) & 0xFF);
     }
     login.password = fromUtf16(password);
-    login.application = fromUtf16(field(48));
-    login.database = fromUtf16(field(68));
+      login.database = fromUtf16(field(68));
     version_ = login.tdsVersion;
     return version_ >= kTds72 && version_ <= kTds74;
   }
@@ -764,14 +750,6 @@ std::vector<MssqlLoginRecord> MssqlStandIn::logins() const {
 std::vector<std::string> MssqlStandIn::batches() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return batches_;
-}
-
-std::vector<std::string> MssqlStandIn::statements() const {
-  std::vector<std::string> statements;
-  for (const std::string& sql : batches()) {
-    if (!usedDatabase(sql)) statements.push_back(sql);
-  }
-  return statements;
 }
 
 size_t MssqlStandIn::connectionCount() const {

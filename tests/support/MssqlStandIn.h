@@ -76,11 +76,9 @@ struct MssqlReply {
 // One login as the stand-in received it.
 struct MssqlLoginRecord {
   uint32_t tdsVersion = 0;  // as the client wrote it, e.g. 0x74000004 for 7.4
-  bool encryptionOffered = false;  // the client's pre-login did not say "not supported"
   std::string user;
   std::string password;
   std::string database;  // empty when the client named none
-  std::string application;
   bool accepted = false;
 };
 
@@ -129,8 +127,6 @@ class MssqlStandIn {
   std::vector<MssqlLoginRecord> logins() const;
   // Every SQL batch received, "use" statements included, as UTF-8.
   std::vector<std::string> batches() const;
-  // Batches other than "use" statements.
-  std::vector<std::string> statements() const;
   // Connections accepted so far.
   size_t connectionCount() const;
 
