@@ -382,13 +382,19 @@ std::string lowered(std::string text) {
   return text;
 }
 
+// Whether the statement starts with the keyword (in any case) and a blank.
+bool startsWithKeyword(const std::string& sql, const std::string& keyword) {
+  size_t start = sql.find_first_not_of(" \t\r\n");
+  size_t end = start + keyword.size();
+  return start != std::string::npos && sql.size() > end &&
+         lowered(sql.substr(start, keyword.size())) == keyword &&
+         (sql[end] == ' ' || sql[end] == '\t');
+}
+
 // The database of a "use" statement, or nothing for another statement.
 std::optional<std::string> usedDatabase(const std::string& sql) {
+  if (!startsWithKeyword(sql, "use")) return std::nullopt;
   size_t start = sql.find_first_not_of(" \t\r\n");
-  if (start == std::string::npos || lowered(sql.substr(start, 3)) != "use" ||
-      sql.size() <= start + 3 || (sql[start + 3] != ' ' && sql[start + 3] != '\t')) {
-    return std::nullopt;
-  }
   size_t nameStart = sql.find_first_not_of(" \t", start + 3);
   size_t nameEnd = sql.find_last_not_of(" \t\r\n;");
   if (nameStart == std::string::npos || nameEnd < nameStart) return std::string();
@@ -632,6 +638,11 @@ class MssqlStandIn::Connection {
       server_.batches_.push_back(sql);
     }
     if (std::optional<std::string> database = usedDatabase(sql)) return answerUse(*database);
+    if (startsWithKeyword(sql, "set")) {
+      Bytes tokens;
+      done(tokens, kDone, 0, 0, 0);
+      return send(tokens.data());
+    }
     MssqlReply reply = server_.choose(sql);
     if (reply.drop) return false;
 

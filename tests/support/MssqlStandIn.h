@@ -95,6 +95,7 @@ struct MssqlLoginRecord {
 //    with error 18456 otherwise;
 //  - "use <database>" (dbuse): 5701 and the change of database for a
 //    database it knows, error 911 for another;
+//  - "set <option> ..." (dbsetopt): done, the option taken as given;
 //  - every other SQL batch: the reply of its exact text (on()), else the
 //    fallback (otherwise()), initially error 2812 naming the text.
 // Varchar data and the character data of the messages travel as the
