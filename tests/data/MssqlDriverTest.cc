@@ -133,15 +133,34 @@ TEST_F(MssqlDriverTest, NoRowIsAFailure) {
             (std::vector<std::string>{std::string(kPrefix) + "Result is empty"}));
 }
 
-TEST_F(MssqlDriverTest, AFailingStatementIsReportedByTheHandlers) {
-  server.on("SELECT * FROM no_such_table",
-            MssqlReply::error(208, 16, 1, "Invalid object name 'no_such_table'."));
-  EXPECT_EQ(failure("SELECT * FROM no_such_table"),
-            (std::vector<std::string>{
-                "Msg 208, Level 16, State 1\n", "Server 'STANDIN', ", "Line 1",
-                "Invalid object name 'no_such_table'.\n",
-                "DB-Library error:\n\tGeneral SQL Server error: Check messages from the SQL Server\n",
-                std::string(kPrefix) + "Result is empty"}));
+TEST_F(MssqlDriverTest, ServerMessagesReachTheHandlers) {
+  MssqlReply failing = MssqlReply::error(208, 16, 1, "Invalid object name 'no_such_table'.");
+  MssqlReply informing = MssqlReply::rows({MssqlColumn::integer("a")}, {{"1"}});
+  informing.messages.push_back(MssqlMessage{50000, 2, 10, "Checked.", "check_calls", 3});
+  informing.messages.push_back(MssqlMessage{0, 1, 0, "Printed.", "", 1});
+  struct Case {
+    const char* sql;
+    MssqlReply reply;
+    bool answered;
+    std::vector<std::string> notices;
+  };
+  const std::vector<Case> cases = {
+      {"SELECT * FROM no_such_table", failing, false,
+       {"Msg 208, Level 16, State 1\n", "Server 'STANDIN', ", "Line 1",
+        "Invalid object name 'no_such_table'.\n",
+        "DB-Library error:\n\tGeneral SQL Server error: Check messages from the SQL Server\n",
+        std::string(kPrefix) + "Result is empty"}},
+      {"EXECUTE check_calls", informing, true,
+       {"Msg 50000, Level 10, State 2\n", "Server 'STANDIN', ", "Procedure 'check_calls', ",
+        "Line 3", "Checked.\n", "Printed.\n"}},
+  };
+  for (const Case& each : cases) {
+    server.on(each.sql, each.reply);
+    NoticeRecorder recorder;
+    Result result(source.execute(each.sql));
+    EXPECT_EQ(result != nullptr, each.answered) << each.sql;
+    EXPECT_EQ(recorder.notices, each.notices) << each.sql;
+  }
 }
 
 TEST_F(MssqlDriverTest, RefusedLoginUnknownDatabaseAndDroppedConnection) {
