@@ -6,7 +6,7 @@
 // The libcurl functions the REST requests use, loaded from libcurl.so.4 on
 // the first request of the process. Each member is named after its
 // function without the "curl_" prefix.
-class CurlLibrary {
+class CurlLibrary final {
  public:
   // The loaded functions; nullptr, after one line on standard error, when
   // the library or one of its functions cannot be loaded.

@@ -6,7 +6,7 @@
 // The MariaDB client functions the MySQL driver uses, loaded from
 // libmariadb.so.3 on the first query of the process. Each member is named
 // after its function without the "mysql_" prefix.
-class MariaDbLibrary {
+class MariaDbLibrary final {
  public:
   // The loaded functions; nullptr, after one line on standard error, when
   // the library or one of its functions cannot be loaded.

@@ -3,33 +3,17 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
 
+#include "agi/NumberTools.h"
 #include "agi/StringTools.h"
 #include "data/ExportType.h"
 #include "data/OrvaneAgiDataSourceResult.h"
 #include "data/OrvaneExpression.h"
 #include "data/OrvaneVariable.h"
-
-OrvaneAgiDataSource::OrvaneAgiDataSource() = default;
-
-OrvaneAgiDataSource::~OrvaneAgiDataSource() {
-  std::free(alias_);
-  std::free(hostname_);
-  std::free(database_);
-  std::free(username_);
-  std::free(password_);
-  std::free(uri_);
-  for (auto& entry : results_) delete entry.second;
-}
-
-void OrvaneAgiDataSource::replace(char*& member, const char* text) {
-  StringTools::assign(member, text);
-}
+#include "data/XmlElementReader.h"
 
 int OrvaneAgiDataSource::getType() const { return type_; }
 void OrvaneAgiDataSource::setType(int type) { type_ = type; }
@@ -64,60 +48,38 @@ void OrvaneAgiDataSource::setPort(int port) { port_ = port; }
 
 void OrvaneAgiDataSource::setPort(const char* port) {
   if (port == nullptr) return;
-  long long number = 0;
-  for (const char* digit = port; *digit >= '0' && *digit <= '9'; ++digit) {
-    number = number * 10 + (*digit - '0');
-    if (number > INT_MAX) number = INT_MAX;
-  }
-  port_ = static_cast<int>(number);
+  port_ = NumberTools::readDigits(port);
 }
 
-const char* OrvaneAgiDataSource::getAlias() const { return alias_; }
-void OrvaneAgiDataSource::setAlias(const char* alias) { replace(alias_, alias); }
-const char* OrvaneAgiDataSource::getHostname() const { return hostname_; }
-void OrvaneAgiDataSource::setHostname(const char* hostname) { replace(hostname_, hostname); }
-const char* OrvaneAgiDataSource::getDatabase() const { return database_; }
-void OrvaneAgiDataSource::setDatabase(const char* database) { replace(database_, database); }
-const char* OrvaneAgiDataSource::getUsername() const { return username_; }
-void OrvaneAgiDataSource::setUsername(const char* username) { replace(username_, username); }
-const char* OrvaneAgiDataSource::getPassword() const { return password_; }
-void OrvaneAgiDataSource::setPassword(const char* password) { replace(password_, password); }
-const char* OrvaneAgiDataSource::getUri() const { return uri_; }
-void OrvaneAgiDataSource::setUri(const char* uri) { replace(uri_, uri); }
+const char* OrvaneAgiDataSource::getAlias() const { return alias_.get(); }
+void OrvaneAgiDataSource::setAlias(const char* alias) { alias_.set(alias); }
+const char* OrvaneAgiDataSource::getHostname() const { return hostname_.get(); }
+void OrvaneAgiDataSource::setHostname(const char* hostname) { hostname_.set(hostname); }
+const char* OrvaneAgiDataSource::getDatabase() const { return database_.get(); }
+void OrvaneAgiDataSource::setDatabase(const char* database) { database_.set(database); }
+const char* OrvaneAgiDataSource::getUsername() const { return username_.get(); }
+void OrvaneAgiDataSource::setUsername(const char* username) { username_.set(username); }
+const char* OrvaneAgiDataSource::getPassword() const { return password_.get(); }
+void OrvaneAgiDataSource::setPassword(const char* password) { password_.set(password); }
+const char* OrvaneAgiDataSource::getUri() const { return uri_.get(); }
+void OrvaneAgiDataSource::setUri(const char* uri) { uri_.set(uri); }
+
+void OrvaneAgiDataSource::setPortText(const char* port) { setPort(port != nullptr ? port : ""); }
 
 bool OrvaneAgiDataSource::loadFromXML(xmlNodePtr node) {
   if (node == nullptr) return false;
-  for (xmlAttrPtr attribute = node->properties; attribute != nullptr;
-       attribute = attribute->next) {
-    xmlChar* raw = xmlNodeListGetString(node->doc, attribute->children, 1);
-    const char* text = reinterpret_cast<const char*>(raw);
-    const char* name = reinterpret_cast<const char*>(attribute->name);
-    bool known = true;
-    if (std::strcmp(name, "alias") == 0) {
-      setAlias(text);
-    } else if (std::strcmp(name, "type") == 0) {
-      setType(text);
-    } else if (std::strcmp(name, "driver") == 0) {
-      setDriver(text);
-    } else if (std::strcmp(name, "hostname") == 0) {
-      setHostname(text);
-    } else if (std::strcmp(name, "database") == 0) {
-      setDatabase(text);
-    } else if (std::strcmp(name, "username") == 0) {
-      setUsername(text);
-    } else if (std::strcmp(name, "password") == 0) {
-      setPassword(text);
-    } else if (std::strcmp(name, "uri") == 0) {
-      setUri(text);
-    } else if (std::strcmp(name, "port") == 0) {
-      setPort(text != nullptr ? text : "");
-    } else {
-      known = false;
-    }
-    xmlFree(raw);
-    if (!known) return false;
-  }
-  return true;
+  static const XmlElementReader::Attribute<OrvaneAgiDataSource> kAttributes[] = {
+      {"alias", &OrvaneAgiDataSource::setAlias},
+      {"type", &OrvaneAgiDataSource::setType},
+      {"driver", &OrvaneAgiDataSource::setDriver},
+      {"hostname", &OrvaneAgiDataSource::setHostname},
+      {"database", &OrvaneAgiDataSource::setDatabase},
+      {"username", &OrvaneAgiDataSource::setUsername},
+      {"password", &OrvaneAgiDataSource::setPassword},
+      {"uri", &OrvaneAgiDataSource::setUri},
+      {"port", &OrvaneAgiDataSource::setPortText},
+  };
+  return XmlElementReader::loadAttributes(node, *this, kAttributes, XmlElementReader::EmptyAsNull);
 }
 
 bool OrvaneAgiDataSource::toXML(const char* /*path*/) { return false; }
@@ -140,9 +102,9 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::execute(const char* sql) {
 
 bool OrvaneAgiDataSource::executeQuery(const char* name, const char* sql) {
   if (name == nullptr || sql == nullptr) return false;
-  OrvaneAgiDataSourceResult* result = execute(sql);
-  if (result == nullptr) return false;
-  return setResult(name, result);
+  std::unique_ptr<OrvaneAgiDataSourceResult> result(execute(sql));
+  if (!result) return false;
+  return setResult(name, result.release());
 }
 
 bool OrvaneAgiDataSource::executeQueryRESTFul(const char* name, int method, const char* url,
@@ -161,16 +123,13 @@ bool OrvaneAgiDataSource::executeQueryRESTFul(const char* name, int method, cons
 OrvaneAgiDataSourceResult* OrvaneAgiDataSource::getResult(const char* name) {
   if (name == nullptr) return nullptr;
   auto found = results_.find(name);
-  return found == results_.end() ? nullptr : found->second;
+  return found == results_.end() ? nullptr : found->second.get();
 }
 
 bool OrvaneAgiDataSource::setResult(const char* name, OrvaneAgiDataSourceResult* result) {
   if (name == nullptr || result == nullptr) return false;
-  OrvaneAgiDataSourceResult*& kept = results_[name];
-  if (kept != result) {
-    delete kept;
-    kept = result;
-  }
+  std::unique_ptr<OrvaneAgiDataSourceResult>& kept = results_[name];
+  if (kept.get() != result) kept.reset(result);
   return true;
 }
 
@@ -181,7 +140,7 @@ namespace {
 OrvaneVariable* singleReference(const char* reference, std::unique_ptr<OrvaneExpression>& holder) {
   holder.reset(OrvaneExpression::load(reference));
   if (!holder || holder->getVariables().size() != 1) return nullptr;
-  return holder->getVariables().begin()->second;
+  return holder->getVariables().begin()->second.get();
 }
 
 }  // namespace
@@ -212,7 +171,7 @@ bool OrvaneAgiDataSource::extractQueryRESTFul(const char* reference, const char*
   std::unique_ptr<OrvaneExpression> expression(OrvaneExpression::load(reference));
   if (!expression) return false;
   if (expression->getVariables().size() != 1) return true;
-  OrvaneVariable* found = expression->getVariables().begin()->second;
+  const OrvaneVariable* found = expression->getVariables().begin()->second.get();
   OrvaneAgiDataSourceResult* result = getResult(found->getGroup());
   if (result == nullptr) return false;
   return result->extract(found->getField(), ExportString) != nullptr;

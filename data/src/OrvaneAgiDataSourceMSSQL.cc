@@ -66,21 +66,21 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sq
 
     session.login = db->login();
     if (session.login == nullptr) throw OrvaneAgiException(500, "Failure on init login struct");
-    db->setlname(session.login, username_ != nullptr ? username_ : "", DBSETUSER);
-    db->setlname(session.login, password_ != nullptr ? password_ : "", DBSETPWD);
+    db->setlname(session.login, username_.str().c_str(), DBSETUSER);
+    db->setlname(session.login, password_.str().c_str(), DBSETPWD);
     // Texts arrive as UTF-8 like every other text of the suite; the
     // library's own default is ISO-8859-1, which garbles accented letters
     // and turns other characters into "?".
     db->setlname(session.login, "UTF-8", DBSETCHARSET);
 
     char server[4096];
-    std::snprintf(server, sizeof(server), "%s:%d", printableText(hostname_), port_);
+    std::snprintf(server, sizeof(server), "%s:%d", printableText(hostname_.get()), port_);
     session.process = db->tdsdbopen(session.login, server, 0);
     if (session.process == nullptr) throw OrvaneAgiException(500, "Failure on connect into MS SQL");
 
-    if (db->use(session.process, database_ != nullptr ? database_ : "") == FAIL) {
+    if (db->use(session.process, database_.str().c_str()) == FAIL) {
       throw OrvaneAgiException(500, "Failure on connect into database %s",
-                               printableText(database_));
+                               printableText(database_.get()));
     }
 
     // A failing statement is reported by the handlers and then fails below.

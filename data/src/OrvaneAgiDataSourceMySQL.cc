@@ -39,15 +39,15 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMySQL(const char* sq
     Session session(*my);
     session.connection = my->init(nullptr);
     if (session.connection == nullptr) return nullptr;
-    if (my->real_connect(session.connection, hostname_, username_, password_, database_,
+    if (my->real_connect(session.connection, hostname_.get(), username_.get(), password_.get(), database_.get(),
                          static_cast<unsigned int>(port_), nullptr,
                          CLIENT_MULTI_STATEMENTS) == nullptr) {
       throw OrvaneAgiException(403, "Failure on connection data source: %s; %s",
-                               printableText(alias_), my->error(session.connection));
+                               printableText(alias_.get()), my->error(session.connection));
     }
     if (my->query(session.connection, sql) != 0) {
       throw OrvaneAgiException(404, "Failure on execute query: %s in %s",
-                               my->error(session.connection), printableText(alias_));
+                               my->error(session.connection), printableText(alias_.get()));
     }
     session.rows = my->store_result(session.connection);
     if (session.rows == nullptr) throw OrvaneAgiException(404, "No result to query: %s", sql);

@@ -32,22 +32,22 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryPostgreSQL(const cha
     std::string port = std::to_string(port_);
     const char* keys[] = {"dbname", "user", "password", "hostaddr", "port", "connect_timeout",
                           nullptr};
-    const char* values[] = {database_ != nullptr ? database_ : "",
-                            username_ != nullptr ? username_ : "",
-                            password_ != nullptr ? password_ : "",
-                            hostname_ != nullptr ? hostname_ : "",
+    const char* values[] = {database_.str().c_str(),
+                            username_.str().c_str(),
+                            password_.str().c_str(),
+                            hostname_.str().c_str(),
                             port.c_str(),
                             "5",
                             nullptr};
     // A client library that cannot be loaded fails as the connection does.
     const PostgresLibrary* pq = PostgresLibrary::get();
     std::unique_ptr<PGconn, ConnectionDeleter> connection(nullptr, ConnectionDeleter{pq});
-    if (pq != nullptr && hostname_ != nullptr && hostname_[0] != '\0') {
+    if (pq != nullptr && !hostname_.empty()) {
       connection.reset(pq->connectdbParams(keys, values, 0));
     }
     if (!connection || pq->status(connection.get()) != CONNECTION_OK) {
       throw OrvaneAgiException(403, "Failure on connection data source: %s",
-                               printableText(alias_));
+                               printableText(alias_.get()));
     }
 
     std::unique_ptr<PGresult, ResultDeleter> rows(pq->exec(connection.get(), sql),
@@ -56,7 +56,7 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryPostgreSQL(const cha
       const char* error =
           rows ? pq->resultErrorMessage(rows.get()) : pq->errorMessage(connection.get());
       throw OrvaneAgiException(404, "Failure on execute query: %s in %s", error,
-                               printableText(alias_));
+                               printableText(alias_.get()));
     }
 
     result.reset(new OrvaneAgiDataSourceResult());

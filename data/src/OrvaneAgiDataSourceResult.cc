@@ -4,10 +4,7 @@
 #include <json/writer.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
-
-#include "agi/StringTools.h"
 
 namespace {
 
@@ -29,10 +26,6 @@ std::vector<std::string> splitPath(const char* path) {
 
 }  // namespace
 
-OrvaneAgiDataSourceResult::OrvaneAgiDataSourceResult() = default;
-
-OrvaneAgiDataSourceResult::~OrvaneAgiDataSourceResult() { std::free(text_); }
-
 std::vector<std::string>& OrvaneAgiDataSourceResult::getFields() { return fields_; }
 
 std::map<std::string, std::string>& OrvaneAgiDataSourceResult::getList() { return list_; }
@@ -42,8 +35,8 @@ void OrvaneAgiDataSourceResult::setCode(int code) { code_ = code; }
 int OrvaneAgiDataSourceResult::getType() const { return type_; }
 int OrvaneAgiDataSourceResult::getCurrentIndex() const { return currentIndex_; }
 void OrvaneAgiDataSourceResult::setCurrentIndex(int index) { currentIndex_ = index; }
-const char* OrvaneAgiDataSourceResult::getText() const { return text_; }
-void OrvaneAgiDataSourceResult::setText(const char* text) { StringTools::assign(text_, text); }
+const char* OrvaneAgiDataSourceResult::getText() const { return text_.get(); }
+void OrvaneAgiDataSourceResult::setText(const char* text) { text_.set(text); }
 
 bool OrvaneAgiDataSourceResult::setResultField(const char* name) {
   if (name == nullptr) return false;
@@ -142,12 +135,12 @@ const char* OrvaneAgiDataSourceResult::extract(const char* path, int exportType)
 }
 
 bool OrvaneAgiDataSourceResult::changeTypeToJson() {
-  if (text_ == nullptr) return false;
+  if (text_.isNull()) return false;
   Json::Reader reader;
   Json::Value parsed;
   // The reader throws on nesting deeper than it takes: a parse failure too.
   try {
-    if (!reader.parse(text_, parsed, false)) return false;
+    if (!reader.parse(text_.str(), parsed, false)) return false;
   } catch (const std::exception&) {
     return false;
   }

@@ -4,14 +4,13 @@
 #include <strings.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "CurlLibrary.h"
-#include "agi/StringTools.h"
 #include "agi/XmlTools.h"
 #include "data/OrvaneAgiDataSourceResult.h"
+#include "data/XmlElementReader.h"
 
 namespace {
 
@@ -167,13 +166,6 @@ void reportFailure(const CurlLibrary& curl, CURLcode code) {
 
 }  // namespace
 
-OrvaneAgiRESTFul::OrvaneAgiRESTFul() = default;
-
-OrvaneAgiRESTFul::~OrvaneAgiRESTFul() {
-  std::free(url_);
-  std::free(body_);
-}
-
 int OrvaneAgiRESTFul::getMethod() const { return method_; }
 
 void OrvaneAgiRESTFul::setMethod(int method) { method_ = method; }
@@ -190,10 +182,10 @@ void OrvaneAgiRESTFul::setMethod(const char* method) {
   }
 }
 
-const char* OrvaneAgiRESTFul::getUrl() const { return url_; }
-void OrvaneAgiRESTFul::setUrl(const char* url) { StringTools::assign(url_, url); }
-const char* OrvaneAgiRESTFul::getBody() const { return body_; }
-void OrvaneAgiRESTFul::setBody(const char* body) { StringTools::assign(body_, body); }
+const char* OrvaneAgiRESTFul::getUrl() const { return url_.get(); }
+void OrvaneAgiRESTFul::setUrl(const char* url) { url_.set(url); }
+const char* OrvaneAgiRESTFul::getBody() const { return body_.get(); }
+void OrvaneAgiRESTFul::setBody(const char* body) { body_.set(body); }
 
 OrvaneAgiRESTFul::Pairs& OrvaneAgiRESTFul::getHeaders() { return headers_; }
 OrvaneAgiRESTFul::Pairs& OrvaneAgiRESTFul::getParameters() { return parameters_; }
@@ -209,14 +201,23 @@ bool OrvaneAgiRESTFul::setParameter(const char* name, const char* value) {
 }
 
 OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::execute() {
-  return request(method_, url_, headers_, parameters_, body_);
+  return request(method_, url_.get(), headers_, parameters_, body_.get());
 }
 
 size_t OrvaneAgiRESTFul::callbackDataWrite(void* contents, size_t size, size_t count,
                                            void* userdata) {
-  size_t length = size * count;
-  static_cast<std::string*>(userdata)->append(static_cast<const char*>(contents), length);
-  return length;
+  // Nothing may unwind through libcurl's frames: a failure, like a body
+  // beyond the bound, ends the transfer as a write error.
+  try {
+    std::string* received = static_cast<std::string*>(userdata);
+    if (count != 0 && size > kMaximumBody / count) return 0;
+    const size_t length = size * count;
+    if (length > kMaximumBody - received->size()) return 0;
+    received->append(static_cast<const char*>(contents), length);
+    return length;
+  } catch (...) {
+    return 0;
+  }
 }
 
 OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url,
@@ -329,27 +330,20 @@ bool OrvaneAgiRESTFul::loadPairsFromXml(xmlNodePtr node, const char* childName, 
   for (xmlNodePtr child = XmlTools::getElementNode(node->children); child != nullptr;
        child = XmlTools::getElementNode(child->next)) {
     if (xmlStrcasecmp(child->name, BAD_CAST childName) != 0) return false;
-    std::string field;
-    std::string value;
-    bool hasField = false;
-    bool hasValue = false;
+    OwnedText field;
+    OwnedText value;
     for (xmlAttrPtr attribute = child->properties; attribute != nullptr;
          attribute = attribute->next) {
-      bool isField = xmlStrcmp(attribute->name, BAD_CAST "field") == 0;
-      bool isValue = xmlStrcmp(attribute->name, BAD_CAST "value") == 0;
-      if (!isField && !isValue) return false;
-      xmlChar* text = xmlNodeListGetString(child->doc, attribute->children, 1);
-      if (text != nullptr) {
-        (isField ? field : value) = reinterpret_cast<const char*>(text);
-        (isField ? hasField : hasValue) = true;
-      }
-      xmlFree(text);
+      bool isField = XmlElementReader::nameIs(attribute, "field");
+      if (!isField && !XmlElementReader::nameIs(attribute, "value")) return false;
+      OwnedText text = XmlElementReader::attributeValue(child, attribute);
+      if (!text.isNull()) (isField ? field : value) = text;
     }
-    if (!hasField || !hasValue) return false;
+    if (field.isNull() || value.isNull()) return false;
     if (headers) {
-      setHeader(field.c_str(), value.c_str());
+      setHeader(field.get(), value.get());
     } else {
-      setParameter(field.c_str(), value.c_str());
+      setParameter(field.get(), value.get());
     }
   }
   return true;
@@ -357,29 +351,21 @@ bool OrvaneAgiRESTFul::loadPairsFromXml(xmlNodePtr node, const char* childName, 
 
 bool OrvaneAgiRESTFul::loadFromXML(xmlNodePtr node) {
   if (node == nullptr) return false;
-  for (xmlAttrPtr attribute = node->properties; attribute != nullptr;
-       attribute = attribute->next) {
-    bool isMethod = xmlStrcmp(attribute->name, BAD_CAST "method") == 0;
-    bool isUrl = xmlStrcmp(attribute->name, BAD_CAST "url") == 0;
-    if (!isMethod && !isUrl) return false;
-    xmlChar* text = xmlNodeListGetString(node->doc, attribute->children, 1);
-    const char* value = reinterpret_cast<const char*>(text);
-    if (isMethod) {
-      setMethod(value);
-    } else {
-      setUrl(value);
-    }
-    xmlFree(text);
+  static const XmlElementReader::Attribute<OrvaneAgiRESTFul> kAttributes[] = {
+      {"method", &OrvaneAgiRESTFul::setMethod},
+      {"url", &OrvaneAgiRESTFul::setUrl},
+  };
+  if (!XmlElementReader::loadAttributes(node, *this, kAttributes, XmlElementReader::EmptyAsNull)) {
+    return false;
   }
-  char* content = XmlTools::getElementContent(node);
-  if (content != nullptr) setBody(content);
-  std::free(content);
+  const OwnedText content = XmlElementReader::content(node);
+  if (!content.isNull()) setBody(content.get());
   for (xmlNodePtr child = XmlTools::getElementNode(node->children); child != nullptr;
        child = XmlTools::getElementNode(child->next)) {
     bool loaded = false;
-    if (xmlStrcmp(child->name, BAD_CAST "headers") == 0) {
+    if (XmlElementReader::nameIs(child, "headers")) {
       loaded = loadHeadersFromXml(child);
-    } else if (xmlStrcmp(child->name, BAD_CAST "parameters") == 0) {
+    } else if (XmlElementReader::nameIs(child, "parameters")) {
       loaded = loadParametersFromXml(child);
     }
     if (!loaded) return false;

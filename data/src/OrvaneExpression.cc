@@ -2,10 +2,9 @@
 
 #include <regex.h>
 
-#include <cstdlib>
 #include <memory>
+#include <string>
 
-#include "agi/StringTools.h"
 #include "data/OrvaneExtensionException.h"
 #include "data/OrvaneVariable.h"
 
@@ -17,39 +16,42 @@ const char* const kReferencePattern =
 
 const int kMaximumReferences = 250;
 
+// The reference pattern, compiled on first use and kept for the life of the
+// process; NULL when it does not compile.
+const regex_t* referencePattern() {
+  struct Compiled {
+    Compiled() { usable = regcomp(&regex, kReferencePattern, REG_EXTENDED) == 0; }
+    regex_t regex;
+    bool usable = false;
+  };
+  static const Compiled compiled;
+  return compiled.usable ? &compiled.regex : nullptr;
+}
+
 }  // namespace
 
-OrvaneExpression::OrvaneExpression() = default;
+const char* OrvaneExpression::getExpression() const { return expression_.get(); }
 
-OrvaneExpression::~OrvaneExpression() {
-  for (auto& entry : variables_) delete entry.second;
-  std::free(expression_);
-}
-
-const char* OrvaneExpression::getExpression() const { return expression_; }
-
-void OrvaneExpression::setExpression(const char* expression) {
-  StringTools::assign(expression_, expression);
-}
+void OrvaneExpression::setExpression(const char* expression) { expression_.set(expression); }
 
 OrvaneExpression::Variables& OrvaneExpression::getVariables() { return variables_; }
 
 bool OrvaneExpression::findVariable() {
-  if (expression_ == nullptr) return false;
-  regex_t regex;
-  if (regcomp(&regex, kReferencePattern, REG_EXTENDED) != 0) return false;
+  if (expression_.isNull()) return false;
+  const regex_t* regex = referencePattern();
+  if (regex == nullptr) return false;
 
-  const char* rest = expression_;
+  const char* rest = expression_.get();
   for (int found = 0; found < kMaximumReferences; ++found) {
     regmatch_t match;
-    if (regexec(&regex, rest, 1, &match, found == 0 ? 0 : REG_NOTBOL) != 0) break;
+    if (regexec(regex, rest, 1, &match, found == 0 ? 0 : REG_NOTBOL) != 0) break;
     std::string original(rest + match.rm_so, static_cast<size_t>(match.rm_eo - match.rm_so));
     rest += match.rm_eo;
     if (variables_.count(original) != 0) continue;
 
     // The name lies between "_${" and the closing "}".
     std::string name = original.substr(3, original.size() - 4);
-    std::unique_ptr<OrvaneVariable> variable(new OrvaneVariable());
+    auto variable = std::make_unique<OrvaneVariable>();
     variable->setOriginal(original.c_str());
     std::string::size_type dot = name.find('.');
     if (dot == std::string::npos) {
@@ -58,21 +60,19 @@ bool OrvaneExpression::findVariable() {
       variable->setGroup(name.substr(0, dot).c_str());
       variable->setField(name.substr(dot + 1).c_str());
     }
-    variables_[original] = variable.release();
+    variables_[original] = std::move(variable);
   }
-  regfree(&regex);
   return true;
 }
 
 OrvaneExpression* OrvaneExpression::load(const char* text) {
   if (text == nullptr) return nullptr;
-  OrvaneExpression* expression = new OrvaneExpression();
+  auto expression = std::make_unique<OrvaneExpression>();
   try {
     expression->setExpression(text);
     if (!expression->findVariable()) throw OrvaneExtensionException(500, "Failure on load expression");
   } catch (const OrvaneExtensionException&) {
-    delete expression;
     return nullptr;
   }
-  return expression;
+  return expression.release();
 }

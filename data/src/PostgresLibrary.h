@@ -6,7 +6,7 @@
 // The libpq functions the PostgreSQL driver uses, loaded from libpq.so.5 on
 // the first query of the process. Each member is named after its function
 // without the "PQ" prefix.
-class PostgresLibrary {
+class PostgresLibrary final {
  public:
   // The loaded functions; nullptr, after one line on standard error, when
   // the library or one of its functions cannot be loaded.

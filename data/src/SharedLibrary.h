@@ -9,7 +9,7 @@
 //
 // Not thread-safe by itself: each library class opens and binds it inside
 // the initialisation of a function-local static.
-class SharedLibrary {
+class SharedLibrary final {
  public:
   explicit SharedLibrary(const char* name);
 

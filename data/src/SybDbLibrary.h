@@ -10,7 +10,7 @@
 // functions of their own here: dbopen(login, server) is
 // tdsdbopen(login, server, 0) and DBSETLUSER / DBSETLPWD are
 // dbsetlname(login, value, DBSETUSER / DBSETPWD).
-class SybDbLibrary {
+class SybDbLibrary final {
  public:
   // The loaded functions; nullptr, after one line on standard error, when
   // the library or one of its functions cannot be loaded.

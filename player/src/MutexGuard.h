@@ -5,7 +5,7 @@
 
 // Holds a POSIX mutex for the guard's lifetime, so every way out of a scope
 // (returns and exceptions alike) releases it.
-class MutexGuard {
+class MutexGuard final {
  public:
   explicit MutexGuard(pthread_mutex_t& mutex) : mutex_(mutex) { pthread_mutex_lock(&mutex_); }
   ~MutexGuard() { pthread_mutex_unlock(&mutex_); }

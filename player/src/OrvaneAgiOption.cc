@@ -1,54 +1,32 @@
 #include "player/OrvaneAgiOption.h"
 
-#include <cstdlib>
 #include <cstring>
 
-#include "PlayerTools.h"
-#include "agi/StringTools.h"
 #include "agi/XmlTools.h"
+#include "data/XmlElementReader.h"
 #include "player/OptionAction.h"
 #include "player/OrvaneAgiPlayerMapperImpl.h"
 
 OrvaneAgiOption::OrvaneAgiOption() : action_(OPTION_TRANSFER) { setPriority("1"); }
 
-OrvaneAgiOption::~OrvaneAgiOption() {
-  std::free(equal_);
-  std::free(lessThan_);
-  std::free(greaterThan_);
-  std::free(content_);
-  std::free(context_);
-  std::free(extension_);
-  std::free(priority_);
-}
-
 bool OrvaneAgiOption::toXML(const char*) { return false; }
 
 bool OrvaneAgiOption::loadFromXML(xmlNodePtr node) {
   if (node == nullptr) return false;
-  for (xmlAttrPtr attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
-    const std::string value = PlayerTools::attributeValue(node, attribute);
-    if (PlayerTools::nameIs(attribute, "eq")) {
-      setEqual(value.c_str());
-    } else if (PlayerTools::nameIs(attribute, "lt")) {
-      setLessThan(value.c_str());
-    } else if (PlayerTools::nameIs(attribute, "gt")) {
-      setGreaterThan(value.c_str());
-    } else if (PlayerTools::nameIs(attribute, "action")) {
-      setAction(value.c_str());
-    } else if (PlayerTools::nameIs(attribute, "extension")) {
-      setExtension(value.c_str());
-    } else if (PlayerTools::nameIs(attribute, "context")) {
-      setContext(value.c_str());
-    } else if (PlayerTools::nameIs(attribute, "priority")) {
-      setPriority(value.c_str());
-    } else {
-      return false;
-    }
+  static const XmlElementReader::Attribute<OrvaneAgiOption> kAttributes[] = {
+      {"eq", &OrvaneAgiOption::setEqual},
+      {"lt", &OrvaneAgiOption::setLessThan},
+      {"gt", &OrvaneAgiOption::setGreaterThan},
+      {"action", &OrvaneAgiOption::setAction},
+      {"extension", &OrvaneAgiOption::setExtension},
+      {"context", &OrvaneAgiOption::setContext},
+      {"priority", &OrvaneAgiOption::setPriority},
+  };
+  if (!XmlElementReader::loadAttributes(node, *this, kAttributes, XmlElementReader::EmptyAsText)) {
+    return false;
   }
   if (XmlTools::getElementNode(node->children) != nullptr) return false;  // text only
-  char* content = XmlTools::getElementContent(node);
-  setContent(content);
-  std::free(content);
+  content_ = XmlElementReader::content(node);
   return true;
 }
 
@@ -56,36 +34,34 @@ bool OrvaneAgiOption::execute(OrvaneAgiPlayerMapperImpl* mapper) {
   if (mapper == nullptr) return false;
   switch (action_) {
     case OPTION_REDIRECT:
-      mapper->redirect(content_);
+      mapper->redirect(content_.get());
       return true;
     case OPTION_JUMP: {
-      const char* context = context_ != nullptr ? context_ : mapper->getDefaultContextJump();
-      if (context == nullptr || extension_ == nullptr) return false;
-      mapper->goTo(context, extension_, priority_);
+      const char* context = !context_.isNull() ? context_.get() : mapper->getDefaultContextJump();
+      if (context == nullptr || extension_.isNull()) return false;
+      mapper->goTo(context, extension_.get(), priority_.get());
       return true;
     }
     case OPTION_PLAYBACK:
-      mapper->playback(content_);
+      mapper->playback(content_.get());
       return true;
     case OPTION_BACKGROUND:
-      mapper->background(content_);
+      mapper->background(content_.get());
       return true;
     case OPTION_NONE:
       return false;
     default:
-      mapper->transfer(content_);
+      mapper->transfer(content_.get());
       return true;
   }
 }
 
-const char* OrvaneAgiOption::getEqual() const { return equal_; }
-void OrvaneAgiOption::setEqual(const char* equal) { StringTools::assign(equal_, equal); }
-const char* OrvaneAgiOption::getLessThan() const { return lessThan_; }
-void OrvaneAgiOption::setLessThan(const char* lessThan) { StringTools::assign(lessThan_, lessThan); }
-const char* OrvaneAgiOption::getGreaterThan() const { return greaterThan_; }
-void OrvaneAgiOption::setGreaterThan(const char* greaterThan) {
-  StringTools::assign(greaterThan_, greaterThan);
-}
+const char* OrvaneAgiOption::getEqual() const { return equal_.get(); }
+void OrvaneAgiOption::setEqual(const char* equal) { equal_.set(equal); }
+const char* OrvaneAgiOption::getLessThan() const { return lessThan_.get(); }
+void OrvaneAgiOption::setLessThan(const char* lessThan) { lessThan_.set(lessThan); }
+const char* OrvaneAgiOption::getGreaterThan() const { return greaterThan_.get(); }
+void OrvaneAgiOption::setGreaterThan(const char* greaterThan) { greaterThan_.set(greaterThan); }
 int OrvaneAgiOption::getAction() const { return action_; }
 void OrvaneAgiOption::setAction(int action) { action_ = action; }
 
@@ -107,11 +83,11 @@ void OrvaneAgiOption::setAction(const char* action) {
   }
 }
 
-const char* OrvaneAgiOption::getContent() const { return content_; }
-void OrvaneAgiOption::setContent(const char* content) { StringTools::assign(content_, content); }
-const char* OrvaneAgiOption::getContext() const { return context_; }
-void OrvaneAgiOption::setContext(const char* context) { StringTools::assign(context_, context); }
-const char* OrvaneAgiOption::getExtension() const { return extension_; }
-void OrvaneAgiOption::setExtension(const char* extension) { StringTools::assign(extension_, extension); }
-const char* OrvaneAgiOption::getPriority() const { return priority_; }
-void OrvaneAgiOption::setPriority(const char* priority) { StringTools::assign(priority_, priority); }
+const char* OrvaneAgiOption::getContent() const { return content_.get(); }
+void OrvaneAgiOption::setContent(const char* content) { content_.set(content); }
+const char* OrvaneAgiOption::getContext() const { return context_.get(); }
+void OrvaneAgiOption::setContext(const char* context) { context_.set(context); }
+const char* OrvaneAgiOption::getExtension() const { return extension_.get(); }
+void OrvaneAgiOption::setExtension(const char* extension) { extension_.set(extension); }
+const char* OrvaneAgiOption::getPriority() const { return priority_.get(); }
+void OrvaneAgiOption::setPriority(const char* priority) { priority_.set(priority); }

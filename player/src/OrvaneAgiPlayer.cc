@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -11,31 +10,32 @@
 #include <memory>
 
 #include "MutexGuard.h"
-#include "PlayerTools.h"
+#include "OrEmpty.h"
 #include "ReferenceResolver.h"
-#include "agi/StringTools.h"
 #include "agi/LogFileTools.h"
+#include "agi/NumberTools.h"
 #include "agi/OrvaneAgiException.h"
+#include "agi/StringTools.h"
 #include "data/OrvaneAgiDataSource.h"
 #include "data/OrvaneAgiDataSourceResult.h"
 
 namespace {
 
-const char* const ASTERISK_VARIABLES[] = {
+const char* const kAsteriskVariables[] = {
     "agi_request",  "agi_channel",     "agi_type",        "agi_uniqueid",    "agi_version",
     "agi_callerid", "agi_calleridname", "agi_callingpres", "agi_callingani2", "agi_callington",
     "agi_callingtns", "agi_dnid",      "agi_rdnis",       "agi_context",     "agi_extension",
     "agi_priority", "agi_enhanced",    "agi_accountcode", "agi_threadid"};
 
+// Passes started and hand-overs made in one run, at most: a template cannot
+// keep a call's process busy without end.
+const int kMaximumWork = 100000;
+
 }  // namespace
 
 OrvaneAgiPlayer::OrvaneAgiPlayer() { pthread_mutex_init(&mutex_, nullptr); }
 
-OrvaneAgiPlayer::~OrvaneAgiPlayer() {
-  std::free(currentRedirect_);
-  variables_.clear();
-  pthread_mutex_destroy(&mutex_);
-}
+OrvaneAgiPlayer::~OrvaneAgiPlayer() { pthread_mutex_destroy(&mutex_); }
 
 // ---------------------------------------------------------------------------
 // Running a template
@@ -44,6 +44,7 @@ bool OrvaneAgiPlayer::execute(OrvaneAgiImpl* agi, OrvaneAgiTemplate* agiTemplate
   MutexGuard guard(mutex_);
   template_ = agiTemplate;
   agi_ = agi;
+  work_ = 0;
   if (agi_ != nullptr) agi_->verbose("Asterisk variables");
   loadAsteriskVariables();
   if (agi_ != nullptr) agi_->verbose("Loading steps");
@@ -73,7 +74,7 @@ bool OrvaneAgiPlayer::execute(OrvaneAgiSteps* steps) {
 
 bool OrvaneAgiPlayer::runBlock(OrvaneAgiSteps* steps, OrvaneAgiSteps*& next) {
   next = nullptr;
-  const char* id = PlayerTools::printable(steps->getId());
+  const char* id = orEmpty(steps->getId());
   int index = steps->getContent();
   stepIndexVariable_ = steps->getVariable();
   setCurrentStepIndex(index);
@@ -83,30 +84,31 @@ bool OrvaneAgiPlayer::runBlock(OrvaneAgiSteps* steps, OrvaneAgiSteps*& next) {
   setVariable("__attempt__", index);
 
   do {
+    if (!countWork()) return false;
     if (steps->getLoop() != nullptr && !loadLoopElement(steps, index)) return false;
     setCurrentAttempt(index);
-    setVariable("__attempt__", PlayerTools::saturatingAdd(index, 1));
+    setVariable("__attempt__", NumberTools::saturatingAdd(index, 1));
 
-    const std::vector<OrvaneAgiStep*>& list = steps->getSteps();
+    const OrvaneAgiSteps::Steps& list = steps->getSteps();
     for (size_t position = 0; position < list.size(); ++position) {
-      OrvaneAgiStep* step = list[position];
-      const char* typeString = PlayerTools::printable(step->getTypeString());
+      OrvaneAgiStep* step = list[position].get();
+      const char* typeString = orEmpty(step->getTypeString());
       const int number = static_cast<int>(position);
       verbose("Starting player steps: %s:%d(%s) attempt: %d", id, number, typeString, index);
       if (!step->execute(this)) verbose("Failure on execute step: [%s:%d](%s)", id, number + 1, typeString);
       if (agi_ != nullptr && agi_->isTerminated()) return true;
-      if (currentRedirect_ != nullptr) {
+      if (!currentRedirect_.isNull()) {
         char failureLine[4096];
         std::snprintf(failureLine, sizeof(failureLine), "Failure on execute step: [%s:%d](%s)", id,
                       number + 1, typeString);
-        handOver(steps, failureLine, currentRedirect_, next);
+        handOver(steps, failureLine, currentRedirect_.str(), next);
         return false;
       }
     }
 
     std::string limitText;
     resolveVariable(steps->getLessThan(), limitText);
-    const int limit = PlayerTools::decimal(limitText.c_str());
+    const int limit = NumberTools::toInt(limitText.c_str());
     getNexCurrentStepIndex(index);
     if (index >= limit) break;
   } while (true);
@@ -123,14 +125,25 @@ void OrvaneAgiPlayer::handOver(OrvaneAgiSteps* steps, const std::string& failure
   if (next == nullptr) {
     verbose("%s", failureLine.c_str());
     verbose("Failure on redirect to %s", target.c_str());
+  } else if (!countWork()) {
+    next = nullptr;
   } else if (next == steps) {
     verbose("%s", failureLine.c_str());
     verbose("Failure on execute redirect: loop detected");
   }
 }
 
+bool OrvaneAgiPlayer::countWork() {
+  if (work_ >= kMaximumWork) {
+    verbose("Failure on execute steps: limit of %d passes and hand-overs reached", kMaximumWork);
+    return false;
+  }
+  ++work_;
+  return true;
+}
+
 bool OrvaneAgiPlayer::prepareLoop(OrvaneAgiSteps* steps) {
-  const char* id = PlayerTools::printable(steps->getId());
+  const char* id = orEmpty(steps->getId());
   if (steps->getDataSource() == nullptr || steps->getLoopVariable() == nullptr) {
     verbose("Failure on execute steps: [%s](failure), because loop is defined but data-source or "
             "loop-variable is not defined",
@@ -153,18 +166,18 @@ bool OrvaneAgiPlayer::prepareLoop(OrvaneAgiSteps* steps) {
 }
 
 bool OrvaneAgiPlayer::loadLoopElement(OrvaneAgiSteps* steps, int index) {
-  const char* id = PlayerTools::printable(steps->getId());
+  const char* id = orEmpty(steps->getId());
   try {
     OrvaneAgiDataSource* source = getDataSources(steps->getDataSource());
     if (source == nullptr) {
       throw OrvaneAgiException(500,
                                "Failure on execute steps: [%s](failure), because can not resolve loop "
                                "data-source (%s) loop (%s)",
-                               id, PlayerTools::printable(steps->getDataSource()), steps->getLoop());
+                               id, orEmpty(steps->getDataSource()), steps->getLoop());
     }
     if (source->getType() != DataSourceRest) {
       throw OrvaneAgiException(404, "DataSource %s is not a restful count",
-                               PlayerTools::printable(source->getAlias()));
+                               orEmpty(source->getAlias()));
     }
     std::string element;
     if (!source->extractResultRESTFul(steps->getLoop(), index, element)) {
@@ -194,7 +207,7 @@ void OrvaneAgiPlayer::setCurrentStepIndex(int index) {
 
 int OrvaneAgiPlayer::getCurrentStepIndex() {
   if (stepIndexVariable_ == nullptr) return 0;
-  return PlayerTools::decimal(getVariableValue(stepIndexVariable_));
+  return NumberTools::toInt(getVariableValue(stepIndexVariable_));
 }
 
 int OrvaneAgiPlayer::getNexCurrentStepIndex(int& index) {
@@ -202,15 +215,15 @@ int OrvaneAgiPlayer::getNexCurrentStepIndex(int& index) {
     index = getCurrentStepIndex();
     stepIndexChanged_ = false;
   } else {
-    index = PlayerTools::saturatingAdd(index, 1);
+    index = NumberTools::saturatingAdd(index, 1);
     setCurrentStepIndex(index);
   }
   return index;
 }
 
-void OrvaneAgiPlayer::setCurrentRedirect(const char* id) { StringTools::assign(currentRedirect_, id); }
+void OrvaneAgiPlayer::setCurrentRedirect(const char* id) { currentRedirect_.set(id); }
 
-const char* OrvaneAgiPlayer::getCurrentRedirect() const { return currentRedirect_; }
+const char* OrvaneAgiPlayer::getCurrentRedirect() const { return currentRedirect_.get(); }
 
 void OrvaneAgiPlayer::setCurrentAttempt(int attempt) { currentAttempt_ = attempt; }
 
@@ -219,7 +232,7 @@ void OrvaneAgiPlayer::setCurrentAttempt(int attempt) { currentAttempt_ = attempt
 
 bool OrvaneAgiPlayer::loadAsteriskVariables() {
   if (agi_ == nullptr) return false;
-  for (const char* name : ASTERISK_VARIABLES) {
+  for (const char* name : kAsteriskVariables) {
     const char* value = agi_->getAsteriskVariable(name);
     if (value != nullptr) setVariable(name, value);
   }
@@ -270,7 +283,7 @@ const char* OrvaneAgiPlayer::getVariableValue(const char* name) {
 const char* OrvaneAgiPlayer::getVariableValue(const char* group, const char* field) {
   if (field == nullptr) return getVariableValue(group);
   if (group != nullptr && strcasecmp(group, "arg") == 0) {
-    return agi_ != nullptr ? agi_->getArgument(PlayerTools::decimal(field)) : nullptr;
+    return agi_ != nullptr ? agi_->getArgument(NumberTools::toInt(field)) : nullptr;
   }
   return getVariableFromDataSource(group, field);
 }
@@ -290,12 +303,7 @@ bool OrvaneAgiPlayer::resolveVariable(const char* text, std::string& out) {
 }
 
 void OrvaneAgiPlayer::findAndReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-  if (from.empty()) return;
-  std::string::size_type position = 0;
-  while ((position = text.find(from, position)) != std::string::npos) {
-    text.replace(position, from.size(), to);
-    position += to.size();
-  }
+  StringTools::findAndReplaceAll(text, from, to);
 }
 
 OrvaneAgiDataSource* OrvaneAgiPlayer::getDataSources(const char* alias) {

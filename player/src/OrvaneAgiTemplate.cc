@@ -1,30 +1,8 @@
 #include "player/OrvaneAgiTemplate.h"
 
-#include <cstdlib>
-#include <cstring>
-
-#include "PlayerTools.h"
-#include "agi/StringTools.h"
 #include "agi/OrvaneAgiException.h"
 #include "agi/XmlTools.h"
-#include "data/OrvaneAgiDataSource.h"
-
-OrvaneAgiTemplate::OrvaneAgiTemplate() = default;
-
-OrvaneAgiTemplate::~OrvaneAgiTemplate() {
-  setFilename(nullptr);
-  setSoundDir(nullptr);
-  setLanguage(nullptr);
-  setContext(nullptr);
-  clearDataSources();
-  for (StepBlocks::value_type& entry : steps_) delete entry.second;
-  steps_.clear();
-}
-
-void OrvaneAgiTemplate::clearDataSources() {
-  for (DataSources::value_type& entry : dataSources_) delete entry.second;
-  dataSources_.clear();
-}
+#include "data/XmlElementReader.h"
 
 bool OrvaneAgiTemplate::toXML(const char*) { return false; }
 
@@ -37,15 +15,15 @@ bool OrvaneAgiTemplate::loadFromXML(xmlNodePtr node) {
   for (xmlNodePtr child = XmlTools::getElementNode(node->children); child != nullptr;
        child = XmlTools::getElementNode(child->next)) {
     bool loaded = false;
-    if (PlayerTools::nameIs(child, "sound-dir")) {
+    if (XmlElementReader::nameIs(child, "sound-dir")) {
       loaded = loadSoundDirFromXml(child);
-    } else if (PlayerTools::nameIs(child, "language")) {
+    } else if (XmlElementReader::nameIs(child, "language")) {
       loaded = loadLanguageFromXml(child);
-    } else if (PlayerTools::nameIs(child, "context")) {
+    } else if (XmlElementReader::nameIs(child, "context")) {
       loaded = loadContextFromXml(child);
-    } else if (PlayerTools::nameIs(child, "data-sources")) {
+    } else if (XmlElementReader::nameIs(child, "data-sources")) {
       loaded = loadDataSources(child);
-    } else if (PlayerTools::nameIs(child, "steps")) {
+    } else if (XmlElementReader::nameIs(child, "steps")) {
       loaded = loadSteps(child);
     }
     if (!loaded) return false;
@@ -57,8 +35,8 @@ bool OrvaneAgiTemplate::loadSingleValue(xmlNodePtr node, const char* attributeNa
                                         void (OrvaneAgiTemplate::*setter)(const char*)) {
   if (node == nullptr) return false;
   for (xmlAttrPtr attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
-    if (!PlayerTools::nameIs(attribute, attributeName)) return false;
-    (this->*setter)(PlayerTools::attributeValue(node, attribute).c_str());
+    if (!XmlElementReader::nameIs(attribute, attributeName)) return false;
+    (this->*setter)(XmlElementReader::attributeValue(node, attribute).str().c_str());
   }
   return XmlTools::getElementNode(node->children) == nullptr;  // holds no element
 }
@@ -79,72 +57,57 @@ bool OrvaneAgiTemplate::loadDataSources(xmlNodePtr node) {
   if (node->properties != nullptr) return false;  // the element takes no attribute
   for (xmlNodePtr child = XmlTools::getElementNode(node->children); child != nullptr;
        child = XmlTools::getElementNode(child->next)) {
-    if (!PlayerTools::nameIs(child, "data-source")) return false;
-    OrvaneAgiDataSource* dataSource = new OrvaneAgiDataSource();
-    if (!dataSource->loadFromXML(child) || dataSource->getAlias() == nullptr) {
-      delete dataSource;
-      return false;
-    }
-    if (dataSources_.count(dataSource->getAlias()) != 0) {
-      delete dataSource;  // the first source of an alias stays
-      continue;
-    }
-    dataSources_[dataSource->getAlias()] = dataSource;
+    if (!XmlElementReader::nameIs(child, "data-source")) return false;
+    auto dataSource = std::make_unique<OrvaneAgiDataSource>();
+    if (!dataSource->loadFromXML(child) || dataSource->getAlias() == nullptr) return false;
+    const std::string alias = dataSource->getAlias();
+    dataSources_.emplace(alias, std::move(dataSource));  // the first source of an alias stays
   }
   return true;
 }
 
 bool OrvaneAgiTemplate::loadSteps(xmlNodePtr node) {
-  OrvaneAgiSteps* steps = new OrvaneAgiSteps();
-  if (!steps->loadFromXML(node)) {
-    delete steps;
-    return false;
-  }
-  if (steps_.count(steps->getId()) != 0) {
-    delete steps;  // the first block of an id stays
-    return true;
-  }
-  steps_[steps->getId()] = steps;
+  auto steps = std::make_unique<OrvaneAgiSteps>();
+  if (!steps->loadFromXML(node)) return false;
+  const std::string id = steps->getId();
+  steps_.emplace(id, std::move(steps));  // the first block of an id stays
   return true;
 }
 
-const char* OrvaneAgiTemplate::getFilename() const { return filename_; }
-void OrvaneAgiTemplate::setFilename(const char* filename) { StringTools::assign(filename_, filename); }
-const char* OrvaneAgiTemplate::getSoundDir() const { return soundDir_; }
+const char* OrvaneAgiTemplate::getFilename() const { return filename_.get(); }
+void OrvaneAgiTemplate::setFilename(const char* filename) { filename_.set(filename); }
+const char* OrvaneAgiTemplate::getSoundDir() const { return soundDir_.get(); }
 
 void OrvaneAgiTemplate::setSoundDir(const char* soundDir) {
-  if (soundDir == nullptr) {
-    StringTools::assign(soundDir_, nullptr);
-    return;
-  }
-  std::string directory = soundDir;
+  soundDir_.set(soundDir);
+  if (soundDir_.isNull()) return;
+  std::string directory = soundDir_.str();
   if (!directory.empty() && (directory.back() == '/' || directory.back() == '\\')) directory.pop_back();
-  StringTools::assign(soundDir_, directory.c_str());
+  soundDir_.set(directory);
 }
 
-const char* OrvaneAgiTemplate::getLanguage() const { return language_; }
-void OrvaneAgiTemplate::setLanguage(const char* language) { StringTools::assign(language_, language); }
-const char* OrvaneAgiTemplate::getContext() const { return context_; }
-void OrvaneAgiTemplate::setContext(const char* context) { StringTools::assign(context_, context); }
+const char* OrvaneAgiTemplate::getLanguage() const { return language_.get(); }
+void OrvaneAgiTemplate::setLanguage(const char* language) { language_.set(language); }
+const char* OrvaneAgiTemplate::getContext() const { return context_.get(); }
+void OrvaneAgiTemplate::setContext(const char* context) { context_.set(context); }
 
 OrvaneAgiTemplate::DataSources& OrvaneAgiTemplate::getDataSources() { return dataSources_; }
 
-void OrvaneAgiTemplate::setDataSources(const DataSources& dataSources) {
-  if (&dataSources == &dataSources_) return;
-  clearDataSources();
-  for (const DataSources::value_type& entry : dataSources) {
-    if (entry.second != nullptr) dataSources_[entry.first] = entry.second;
+void OrvaneAgiTemplate::setDataSources(DataSources dataSources) {
+  dataSources_.clear();
+  for (DataSources::value_type& entry : dataSources) {
+    if (entry.second != nullptr) dataSources_.emplace(entry.first, std::move(entry.second));
   }
 }
 
 OrvaneAgiSteps* OrvaneAgiTemplate::getSteps(const char* id) const {
   if (id == nullptr) return nullptr;
   StepBlocks::const_iterator found = steps_.find(id);
-  return found != steps_.end() ? found->second : nullptr;
+  return found != steps_.end() ? found->second.get() : nullptr;
 }
 
 OrvaneAgiDataSource* OrvaneAgiTemplate::getDataSource(const char* alias) const {
   if (alias == nullptr) return nullptr;
   DataSources::const_iterator found = dataSources_.find(alias);
-  return found != dataSources_.end() ? found->second : nullptr;
+  return found != dataSources_.end() ? found->second.get() : nullptr;
 }

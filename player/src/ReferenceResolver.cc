@@ -5,7 +5,7 @@
 
 #include "data/OrvaneExpression.h"
 #include "data/OrvaneVariable.h"
-#include "player/OrvaneAgiPlayer.h"
+#include "player/OrvaneAgiPlayerMapperImpl.h"
 
 bool ReferenceResolver::resolve(OrvaneAgiPlayerMapperImpl* mapper, const char* text, std::string& out,
                                 Mode mode) {
@@ -16,29 +16,43 @@ bool ReferenceResolver::resolve(OrvaneAgiPlayerMapperImpl* mapper, const char* t
   out = text;
   std::unique_ptr<OrvaneExpression> expression(OrvaneExpression::load(text));
   if (expression == nullptr) return false;
-  std::string working = text;
+  Values values;
   for (const auto& entry : expression->getVariables()) {
-    const OrvaneVariable* variable = entry.second;
+    const OrvaneVariable* variable = entry.second.get();
     const char* found = variable->getGroup() != nullptr
                             ? mapper->getVariableValue(variable->getGroup(), variable->getField())
                             : mapper->getVariableValue(variable->getField());
-    const std::string value = found != nullptr ? found : "";
-    const std::string reference = variable->getOriginal();
-    switch (mode) {
-      case PLAIN:
-        OrvaneAgiPlayer::findAndReplaceAll(working, reference, value);
-        break;
-      case URL:
-        OrvaneAgiPlayer::findAndReplaceAll(working, reference, percentEncode(value));
-        break;
-      case SQL:
-      case SQL_BACKSLASH:
-        if (!substituteSql(working, reference, value, mode == SQL_BACKSLASH)) return false;
-        break;
-    }
+    std::string value = found != nullptr ? found : "";
+    values.emplace(entry.first, mode == URL ? percentEncode(value) : std::move(value));
   }
-  out = working;
+  if (mode == SQL || mode == SQL_BACKSLASH) return substituteSql(out, values, mode);
+
+  std::string result;
+  std::string::size_type copied = 0;
+  for (std::string::size_type at = out.find("_${"); at != std::string::npos; at = out.find("_${", at)) {
+    const Values::value_type* reference = referenceAt(out, at, values);
+    if (reference == nullptr) {
+      ++at;
+      continue;
+    }
+    result.append(out, copied, at - copied);
+    result += reference->second;
+    at += reference->first.size();
+    copied = at;
+  }
+  result.append(out, copied, std::string::npos);
+  out = std::move(result);
   return true;
+}
+
+const ReferenceResolver::Values::value_type* ReferenceResolver::referenceAt(const std::string& text,
+                                                                           std::string::size_type position,
+                                                                           const Values& values) {
+  if (text.compare(position, 3, "_${") != 0) return nullptr;
+  const std::string::size_type close = text.find('}', position + 3);
+  if (close == std::string::npos) return nullptr;
+  const Values::const_iterator found = values.find(text.substr(position, close + 1 - position));
+  return found != values.end() ? &*found : nullptr;
 }
 
 std::string ReferenceResolver::percentEncode(const std::string& value) {
@@ -71,31 +85,34 @@ bool ReferenceResolver::isNumber(const std::string& value) {
   return i == value.size();
 }
 
-bool ReferenceResolver::substituteSql(std::string& text, const std::string& reference,
-                                      const std::string& value, bool backslashes) {
-  if (reference.empty()) return true;
+bool ReferenceResolver::substituteSql(std::string& text, const Values& values, Mode mode) {
   // Where the scan stands in the statement. Only a single-quoted literal
   // takes a quoted value; anywhere else (plain SQL, identifiers, comments) a
   // value must be a number, so it can neither end a comment nor open code.
   enum State { CODE, LITERAL, DOUBLE_QUOTED, BACKTICK, LINE_COMMENT, BLOCK_COMMENT };
+  const bool backslashes = mode == SQL_BACKSLASH;
+  // PostgreSQL and MS SQL Server nest block comments; MySQL does not.
+  const bool nestedComments = !backslashes;
   State state = CODE;
+  int commentDepth = 0;
   bool escapes = false;  // whether a backslash escapes inside the literal
   std::string::size_type closedAt = std::string::npos;  // end of the last literal
-  const bool number = isNumber(value);
   std::string result;
   std::string::size_type i = 0;
   while (i < text.size()) {
-    if (text.compare(i, reference.size(), reference) == 0) {
+    const Values::value_type* reference = text[i] == '_' ? referenceAt(text, i, values) : nullptr;
+    if (reference != nullptr) {
+      const std::string& value = reference->second;
       if (state == LITERAL) {
         for (char c : value) {
           if (c == '\'' || (escapes && c == '\\')) result += c;
           result += c;
         }
       } else {
-        if (!number) return false;
+        if (!isNumber(value)) return false;
         result += value;
       }
-      i += reference.size();
+      i += reference->first.size();
       continue;
     }
     const char c = text[i];
@@ -117,6 +134,7 @@ bool ReferenceResolver::substituteSql(std::string& text, const std::string& refe
           state = LINE_COMMENT;
         } else if (c == '/' && next == '*') {
           state = BLOCK_COMMENT;
+          commentDepth = 1;
           result += "/*";
           i += 2;
           continue;
@@ -143,8 +161,14 @@ bool ReferenceResolver::substituteSql(std::string& text, const std::string& refe
         break;
       case BLOCK_COMMENT:
         if (c == '*' && next == '/') {
-          state = CODE;
+          if (--commentDepth == 0) state = CODE;
           result += "*/";
+          i += 2;
+          continue;
+        }
+        if (nestedComments && c == '/' && next == '*') {
+          ++commentDepth;
+          result += "/*";
           i += 2;
           continue;
         }

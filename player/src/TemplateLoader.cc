@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "agi/OrvaneAgiException.h"
@@ -21,21 +22,25 @@ TemplateLoader* TemplateLoader::getInstance() {
   return instance;
 }
 
+namespace {
+
+struct DocumentFree {
+  void operator()(xmlDocPtr document) const { xmlFreeDoc(document); }
+};
+
+}  // namespace
+
 OrvaneAgiTemplate* TemplateLoader::fromXml(const char* name) {
-  xmlDocPtr document = nullptr;
-  OrvaneAgiTemplate* agiTemplate = nullptr;
   try {
     std::string path;
-    document = XmlTools::readAgiFile(name, path);
-    agiTemplate = new OrvaneAgiTemplate();
-    if (!agiTemplate->loadFromXML(xmlDocGetRootElement(document))) {
+    std::unique_ptr<xmlDoc, DocumentFree> document(XmlTools::readAgiFile(name, path));
+    auto agiTemplate = std::make_unique<OrvaneAgiTemplate>();
+    if (!agiTemplate->loadFromXML(xmlDocGetRootElement(document.get()))) {
       throw OrvaneAgiException(409, "Failure on load Orvane Agi Template");
     }
     agiTemplate->setFilename(path.c_str());
+    return agiTemplate.release();
   } catch (const std::exception&) {
-    delete agiTemplate;
-    agiTemplate = nullptr;
+    return nullptr;
   }
-  if (document != nullptr) xmlFreeDoc(document);
-  return agiTemplate;
 }

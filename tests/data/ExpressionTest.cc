@@ -29,7 +29,7 @@ std::vector<Reference> scan(const char* text) {
   std::vector<Reference> found;
   if (!expression) return found;
   for (const auto& entry : expression->getVariables()) {
-    const OrvaneVariable* variable = entry.second;
+    const OrvaneVariable* variable = entry.second.get();
     EXPECT_EQ(entry.first, variable->getOriginal());
     found.push_back({variable->getOriginal(),
                      variable->getGroup() != nullptr ? variable->getGroup() : "<null>",

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -150,6 +151,33 @@ TEST(RestTest, TransportFailuresGiveNoResultAndOneLineOnStandardError) {
   Result noUrl(OrvaneAgiRESTFul::request(RestGet, nullptr, Pairs(), Pairs(), nullptr));
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(noUrl, nullptr);
+}
+
+TEST(RestTest, BodiesBeyondTheBoundEndTheTransfer) {
+  const size_t bound = OrvaneAgiRESTFul::kMaximumBody;
+  struct Block {
+    size_t received;  // bytes before the block
+    size_t size;
+    size_t count;
+    size_t taken;
+  };
+  char data[64] = {};
+  const Block blocks[] = {{0, 1, 10, 10}, {bound - 10, 1, 10, 10}, {bound - 10, 1, 11, 0},
+                          {0, 2, SIZE_MAX / 2 + 1, 0}};
+  for (const Block& block : blocks) {
+    std::string received(block.received, 'x');
+    const size_t taken = OrvaneAgiRESTFul::callbackDataWrite(data, block.size, block.count, &received);
+    EXPECT_EQ(taken, block.taken) << block.received << "+" << block.size << "*" << block.count;
+    EXPECT_EQ(received.size(), block.received + taken);
+  }
+
+  HttpStandIn service;
+  service.on("GET", "/big", HttpReply::text(200, std::string(bound + 1, 'b')));
+  ::testing::internal::CaptureStderr();
+  Result big(OrvaneAgiRESTFul::request(RestGet, service.url("/big").c_str(), Pairs(), Pairs(), nullptr));
+  const std::string error = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(big, nullptr);
+  EXPECT_EQ(error.rfind("curl_easy_perform() failed: ", 0), 0u) << error;
 }
 
 TEST(RestTest, LineBreaksInHeadersOrUrlAreRefusedUnsent) {

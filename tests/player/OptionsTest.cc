@@ -49,7 +49,7 @@ class Options : public ::testing::Test {
 
   // Plays a template; every command is answered by the end of input.
   Played play(const std::string& xml) {
-    const std::string name = dir_.write("menu.xml", xml);
+    const std::string name = writeTemplate(dir_, "menu.xml", xml);
     std::unique_ptr<OrvaneAgiTemplate> loaded(TemplateLoader::getInstance()->fromXml(name.c_str()));
     Played played;
     if (loaded == nullptr) {
@@ -84,26 +84,26 @@ class Options : public ::testing::Test {
                        "<steps id=\"retry\"><step type=\"verbose\">in retry</step></steps>");
   }
 
-  ScratchDir dir_;
+  TempDirectory dir_{TempDirectory::Enter};
 };
 
-const char* const SALES_MENU =
+const char* const kSalesMenu =
     "<option eq=\"1\" action=\"redirect\">sales</option>"
     "<option eq=\"2\" action=\"transfer\">SIP/200</option>"
     "<option action=\"redirect\">retry</option>";
 
 TEST_F(Options, ChoiceByEqualityOrTheDefault) {
-  Played one = play(menu("choice", SALES_MENU, "1"));
+  Played one = play(menu("choice", kSalesMenu, "1"));
   EXPECT_TRUE(contains(one.texts, "options  => 1 recognized value"));
   EXPECT_TRUE(contains(one.texts, "options => 1 == option => 1"));
   EXPECT_TRUE(contains(one.texts, "in sales"));
   EXPECT_FALSE(contains(one.texts, "after menu"));
 
-  Played two = play(menu("choice", SALES_MENU, "2"));
+  Played two = play(menu("choice", kSalesMenu, "2"));
   EXPECT_EQ(two.commands, std::vector<std::string>{"EXEC Transfer SIP/200"});
   EXPECT_TRUE(two.result);
 
-  Played nine = play(menu("choice", SALES_MENU, "9"));
+  Played nine = play(menu("choice", kSalesMenu, "9"));
   EXPECT_TRUE(contains(nine.texts, "options  => 9 default value"));
   EXPECT_TRUE(contains(nine.texts, "in retry"));
 }
@@ -191,7 +191,7 @@ TEST_F(Options, ActionsThatFailOrDoNothing) {
 }
 
 TEST_F(Options, ActionCodeOutsideTheTableTransfers) {
-  const std::string name = dir_.write("codes.xml", menu("choice", "<option eq=\"1\">SIP/7</option>", "1"));
+  const std::string name = writeTemplate(dir_, "codes.xml", menu("choice", "<option eq=\"1\">SIP/7</option>", "1"));
   for (int code : {0, 7, -1}) {
     std::unique_ptr<OrvaneAgiTemplate> loaded(TemplateLoader::getInstance()->fromXml(name.c_str()));
     ASSERT_NE(loaded, nullptr);

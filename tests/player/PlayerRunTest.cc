@@ -18,7 +18,7 @@ std::vector<std::string> startingLines(const AgiCall& call) {
 }
 
 TEST(PlayerRun, PassesRunUntilTheLimitAndTheFailureBlockFollows) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, templateXml(R"(
 <steps id="main" value="0" lessThan="3" variable="i" failure="after">
   <step type="verbose">pass _${__attempt__} i=_${i}</step>
@@ -38,13 +38,13 @@ TEST(PlayerRun, PassesRunUntilTheLimitAndTheFailureBlockFollows) {
 }
 
 TEST(PlayerRun, FirstPassRunsWhateverTheLimit) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, mainBlock("<step type=\"verbose\">once</step>", " value=\"5\""));
   EXPECT_EQ(startingLines(call), std::vector<std::string>{"Starting player steps: main:0(verbose) attempt: 5"});
 }
 
 TEST(PlayerRun, StepThatChangesTheIndexVariableSetsTheNextPass) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, mainBlock(R"(
 <step type="increment" variable="i"/>
 <step type="increment" variable="i"/>)",
@@ -57,7 +57,7 @@ TEST(PlayerRun, StepThatChangesTheIndexVariableSetsTheNextPass) {
 }
 
 TEST(PlayerRun, LimitIsResolvedAfterEveryPass) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, mainBlock("<step type=\"set\" variable=\"limit\">3</step>",
                                              " lessThan=\"_${limit}\""));
   EXPECT_EQ(startingLines(call).size(), 3u);
@@ -65,7 +65,7 @@ TEST(PlayerRun, LimitIsResolvedAfterEveryPass) {
 }
 
 TEST(PlayerRun, RedirectToMissingBlockEndsTheRun) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, mainBlock(R"(
 <step type="redirect">nowhere</step>
 <step type="playback" audio="never"/>)"));
@@ -79,7 +79,7 @@ TEST(PlayerRun, RedirectToMissingBlockEndsTheRun) {
 }
 
 TEST(PlayerRun, RedirectToItsOwnBlockStartsItAgain) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, templateXml(R"(
 <steps id="main">
   <step type="set" variable="n">0</step>
@@ -102,7 +102,7 @@ TEST(PlayerRun, RedirectToItsOwnBlockStartsItAgain) {
 }
 
 TEST(PlayerRun, FailureBlockMissingOrItself) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall missing = playTemplate(dir, mainBlock("<step type=\"verbose\">x</step>", " failure=\"gone\""));
   std::vector<std::string> texts = missing.verboseTexts();
   const int at = indexOf(texts, "Failure on execute step: [main](failure)");
@@ -123,7 +123,7 @@ TEST(PlayerRun, FailureBlockMissingOrItself) {
 }
 
 TEST(PlayerRun, JumpEndsTheRun) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, templateXml(R"(
 <steps id="main" lessThan="5" failure="other">
   <step type="jump" context="ivr" extension="100"/>
@@ -135,16 +135,16 @@ TEST(PlayerRun, JumpEndsTheRun) {
 }
 
 TEST(PlayerRun, ArgumentsAndAgiEnvironment) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, mainBlock("<step type=\"verbose\">[_${arg.1}|_${ARG.2}|_${arg.0}|_${arg.3}|"
                                              "_${agi_callerid}|_${agi_channel}]</step>"),
                               {}, {"5511"});
-  EXPECT_TRUE(contains(call.verboseTexts(), "[" + dir.name() + "/call.xml|5511|||5511999990000|SIP/100-0001]"));
+  EXPECT_TRUE(contains(call.verboseTexts(), "[call.xml|5511|||5511999990000|SIP/100-0001]"));
   EXPECT_TRUE(call.commands().empty());
 }
 
 TEST(PlayerRun, ChannelVariableIsAskedOnceThenKept) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, mainBlock(R"(
 <step type="verbose">color=_${color}</step>
 <step type="verbose">again=_${color}</step>
@@ -157,19 +157,69 @@ TEST(PlayerRun, ChannelVariableIsAskedOnceThenKept) {
   EXPECT_TRUE(contains(call.verboseTexts(), "env=from-env"));
 }
 
-TEST(PlayerRun, ReferencesAreReplacedInOrderOfTheirWrittenForm) {
-  ScratchDir dir;
+TEST(PlayerRun, ValueIsSubstitutedOnce) {
+  TempDirectory dir(TempDirectory::Enter);
+  std::string many;
+  for (int i = 0; i < 260; ++i) many += "_${b}";
   AgiCall call = playTemplate(dir, mainBlock(R"(
 <step type="set" variable="a">_${b}</step>
 <step type="set" variable="b">B</step>
 <step type="verbose">[_${a}|_${b}]</step>
-<step type="verbose">[_${a}]</step>)"));
-  EXPECT_TRUE(contains(call.verboseTexts(), "[B|B]"));
+<step type="verbose">[_${a}]</step>
+<step type="verbose">)" + many + "</step>"));
+  EXPECT_TRUE(contains(call.verboseTexts(), "[_${b}|B]"));
   EXPECT_TRUE(contains(call.verboseTexts(), "[_${b}]"));
+  EXPECT_TRUE(contains(call.verboseTexts(), std::string(260, 'B')));
+}
+
+TEST(PlayerRun, CallerValuesHoldingReferencesAreNotExpanded) {
+  // What the calling side sends as the caller's name and numbers.
+  std::string name;
+  std::string dnid;
+  for (int i = 0; i < 50; ++i) {
+    name += "_${agi_dnid}";
+    dnid += "_${agi_rdnis}";
+  }
+  TempDirectory dir(TempDirectory::Enter);
+  AgiCall call = playTemplate(dir, mainBlock(
+      "<step type=\"verbose\">_${agi_calleridname}|_${agi_dnid}|_${agi_rdnis}</step>"), {}, {},
+      {{"agi_calleridname", name}, {"agi_dnid", dnid}, {"agi_rdnis", "R"}});
+  EXPECT_EQ(call.exitStatus, 0) << call.errorOutput;
+  EXPECT_TRUE(contains(call.verboseTexts(), name + "|" + dnid + "|R"));
+}
+
+struct Unbounded {
+  const char* what;
+  const char* blocks;
+  std::vector<AgiExchange> script;
+};
+
+TEST(PlayerRun, PassesAndHandOversOfARunAreBounded) {
+  const Unbounded cases[] = {
+      {"blocks that hand over to each other without a step",
+       R"(<steps id="main" failure="b"/><steps id="b" failure="main"/>)", {}},
+      {"a pass limit near the largest int",
+       R"(<steps id="main" lessThan="2147483647" failure="after"/>)", {}},
+      {"a pass limit read from the channel",
+       R"(<steps id="main" lessThan="_${limit}" failure="after"/>)",
+       {AgiExchange("GET VARIABLE limit", "200 result=1 (2147483647)")}},
+  };
+  for (const Unbounded& test : cases) {
+    TempDirectory dir(TempDirectory::Enter);
+    AgiCall call = playTemplate(
+        dir, templateXml(std::string(test.blocks) + R"(<steps id="after"><step type="verbose">after</step></steps>)"),
+        test.script);
+    EXPECT_EQ(call.exitStatus, 0) << test.what << call.errorOutput;
+    const std::vector<std::string> texts = call.verboseTexts();
+    const int limit = indexOf(texts, "Failure on execute steps: limit of 100000 passes and hand-overs reached");
+    ASSERT_GE(limit, 0) << test.what;
+    EXPECT_EQ(texts.at(limit + 1), "Player finished") << test.what;
+    EXPECT_FALSE(contains(texts, "after")) << test.what;
+  }
 }
 
 TEST(PlayerRun, WithoutMainTheRunSaysSo) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, templateXml("<steps id=\"start\"/>"));
   EXPECT_EQ(call.exitStatus, 0);
   EXPECT_TRUE(contains(call.verboseTexts(),
@@ -177,7 +227,7 @@ TEST(PlayerRun, WithoutMainTheRunSaysSo) {
 }
 
 TEST(PlayerRun, LanguageIsSetBeforeTheFirstStep) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, templateXml(R"(<language value="pt_BR"/>
 <steps id="main"><step type="playback" audio="hello"/></steps>)"));
   EXPECT_EQ(call.commands(),

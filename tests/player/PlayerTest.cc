@@ -16,19 +16,19 @@ namespace {
 
 // An emulator whose channel-variable reads fail the way a broken channel
 // would: with an exception outside any step.
-class FailingEmulator : public OrvaneAgiEmulator {
+class FailingEmulator final : public OrvaneAgiEmulator {
  public:
   explicit FailingEmulator(std::ostream& out) : OrvaneAgiEmulator(out) {}
   char* getVariable(const char*) override { throw std::runtime_error("channel gone"); }
 };
 
-std::unique_ptr<OrvaneAgiTemplate> load(const ScratchDir& dir, const std::string& xml) {
-  const std::string name = dir.write("t.xml", xml);
+std::unique_ptr<OrvaneAgiTemplate> load(const TempDirectory& dir, const std::string& xml) {
+  const std::string name = writeTemplate(dir, "t.xml", xml);
   return std::unique_ptr<OrvaneAgiTemplate>(TemplateLoader::getInstance()->fromXml(name.c_str()));
 }
 
 TEST(Player, RunThatThrowsReleasesTheMutex) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   std::unique_ptr<OrvaneAgiTemplate> loaded = load(dir, mainBlock("<step type=\"answer\"/>", " lessThan=\"_${boom}\""));
   ASSERT_NE(loaded, nullptr);
   std::ostream discard(nullptr);
@@ -40,7 +40,7 @@ TEST(Player, RunThatThrowsReleasesTheMutex) {
 }
 
 TEST(Player, BlocksHandOverWithoutGrowingTheStack) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   std::unique_ptr<OrvaneAgiTemplate> loaded = load(dir, templateXml(R"(
 <steps id="main"><step type="set" variable="n">0</step><step type="redirect">again</step></steps>
 <steps id="again">

@@ -1,51 +1,20 @@
 #ifndef ORVANE_TESTS_PLAYER_PLAYERTESTSUPPORT_H
 #define ORVANE_TESTS_PLAYER_PLAYERTESTSUPPORT_H
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "AgiPeer.h"
+#include "TempDirectory.h"
 
-// A scratch folder below the working directory, removed at the end; templates
-// are found by a path relative to the working directory.
-class ScratchDir {
- public:
-  ScratchDir() {
-    char pattern[] = "scratch-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    name_ = made != nullptr ? made : "scratch";
-    char cwd[4096];
-    path_ = std::string(::getcwd(cwd, sizeof(cwd)) != nullptr ? cwd : ".") + "/" + name_;
-  }
-  ~ScratchDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  // Writes a file; returns its name relative to the working directory.
-  std::string write(const std::string& file, const std::string& text) const {
-    std::ofstream(path_ + "/" + file) << text;
-    return name_ + "/" + file;
-  }
-  std::string read(const std::string& file) const {
-    std::ifstream in(path_ + "/" + file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  const std::string& path() const { return path_; }
-  const std::string& name() const { return name_; }
-
- private:
-  std::string name_;
-  std::string path_;
-};
+// Writes a template into the scratch directory the test works in
+// (TempDirectory::Enter); returns its name relative to the working
+// directory, by which the player finds it.
+inline std::string writeTemplate(const TempDirectory& dir, const std::string& file, const std::string& xml) {
+  dir.write(file, xml);
+  return file;
+}
 
 inline std::string playerProgram() { return ORVANE_PLAYER_PATH; }
 
@@ -71,12 +40,12 @@ inline int indexOf(const std::vector<std::string>& lines, const std::string& lin
   return -1;
 }
 
-// Runs orvane-player on the AGI peer with a template written into a scratch
-// folder; the template name is its relative path.
-inline AgiCall playTemplate(const ScratchDir& dir, const std::string& xml, std::vector<AgiExchange> script = {},
+// Runs orvane-player on the AGI peer with a template written into the
+// scratch directory the test works in.
+inline AgiCall playTemplate(const TempDirectory& dir, const std::string& xml, std::vector<AgiExchange> script = {},
                             std::vector<std::string> arguments = {},
                             std::vector<std::pair<std::string, std::string>> environment = {}) {
-  const std::string name = dir.write("call.xml", xml);
+  const std::string name = writeTemplate(dir, "call.xml", xml);
   std::vector<std::string> argv{playerProgram(), name};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   AgiPeer peer(argv);

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const BANNER =
+const char* const kBanner =
     "            Vexorn Orvane AGI 2.76.3 (cli)\n"
     "            Custom Application to Asterisk Integrations\n"
     "            \tmode standard-alone tempory dist\n";
@@ -25,9 +25,9 @@ AgiCall runProgram(std::vector<std::string> arguments, const std::string& direct
 TEST(Program, VersionWritesTheBannerAndEnds) {
   AgiCall call = runProgram({"-v", "-x", "template"});
   EXPECT_EQ(call.exitStatus, 0);
-  EXPECT_EQ(call.errorOutput, BANNER);
+  EXPECT_EQ(call.errorOutput, kBanner);
   EXPECT_TRUE(call.lines.empty());
-  EXPECT_EQ(runProgram({"--version"}).errorOutput, BANNER);
+  EXPECT_EQ(runProgram({"--version"}).errorOutput, kBanner);
 }
 
 TEST(Program, UnknownOptionAndRobotWithoutArgumentEndWithOne) {
@@ -56,16 +56,16 @@ TEST(Program, TemplateNotFoundOrNotValid) {
   EXPECT_EQ(missing.verboseTexts(),
             (std::vector<std::string>{"Vexorn Orvane AGI v.2.76.3 in Asterisk 18 using the template: no-such-template",
                                       "Template with erros or not found: no-such-template"}));
-  ScratchDir dir;
-  const std::string name = dir.write("bad.xml", templateXml("<steps/>"));
+  TempDirectory dir(TempDirectory::Enter);
+  const std::string name = writeTemplate(dir, "bad.xml", templateXml("<steps/>"));
   AgiCall invalid = runProgram({name});
   EXPECT_EQ(invalid.exitStatus, 1);
   EXPECT_TRUE(contains(invalid.verboseTexts(), "Template with erros or not found: " + name));
 }
 
 TEST(Program, RunWritesItsLinesInOrder) {
-  ScratchDir dir;
-  const std::string name = dir.write("t.xml", mainBlock("<step type=\"verbose\">_${arg.2}</step>"));
+  TempDirectory dir(TempDirectory::Enter);
+  const std::string name = writeTemplate(dir, "t.xml", mainBlock("<step type=\"verbose\">_${arg.2}</step>"));
   // A robot without -e is ignored: the environment comes from standard input.
   AgiCall call = runProgram({"-r", "robot", name, "5511"});
   EXPECT_EQ(call.exitStatus, 0);
@@ -78,7 +78,7 @@ TEST(Program, RunWritesItsLinesInOrder) {
 }
 
 TEST(Program, EmulatorPlaysFromTheRobotFile) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   dir.write("robot.xml", R"(<?xml version="1.0"?>
 <orvane-agi>
   <inputs><input variable="choice" value="2"/></inputs>
@@ -140,8 +140,8 @@ namespace {
 
 // Runs orvane-player on a template with extra process environment
 // ("NAME=value" entries).
-AgiCall runWithEnvironment(const ScratchDir& dir, const std::string& xml, const std::vector<std::string>& variables) {
-  const std::string name = dir.write("call.xml", xml);
+AgiCall runWithEnvironment(const TempDirectory& dir, const std::string& xml, const std::vector<std::string>& variables) {
+  const std::string name = writeTemplate(dir, "call.xml", xml);
   std::vector<std::string> argv{"/usr/bin/env"};
   argv.insert(argv.end(), variables.begin(), variables.end());
   argv.push_back(playerProgram());
@@ -157,7 +157,7 @@ std::string dataSources(const std::string& restBase) {
          "</data-sources>";
 }
 
-const char* const REST_STEP =
+const char* const kRestStep =
     "<step type=\"rest\" data-source=\"api\" variable=\"r\" url=\"/c\"> </step>"
     "<step type=\"verbose\">name _${r.name}</step>";
 
@@ -169,7 +169,7 @@ TEST(Program, ClientLibrariesAreLoadedOnlyByTheStepsThatUseThem) {
   HttpStandIn service;
   service.enqueue(HttpReply::json(200, "{\"name\":\"Ana\"}"));
   const std::vector<std::string> clients{"libcurl.so.4", "libpq.so.5", "libmariadb.so.3", "libsybdb.so.5"};
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
 
   AgiCall plain = runWithEnvironment(
       dir, templateXml(dataSources(service.baseUrl()) +
@@ -184,7 +184,7 @@ TEST(Program, ClientLibrariesAreLoadedOnlyByTheStepsThatUseThem) {
   }
 
   AgiCall rest = runWithEnvironment(
-      dir, templateXml(dataSources(service.baseUrl()) + "<steps id=\"main\">" + REST_STEP + "</steps>"),
+      dir, templateXml(dataSources(service.baseUrl()) + "<steps id=\"main\">" + kRestStep + "</steps>"),
       {"LD_DEBUG=libs"});
   EXPECT_TRUE(contains(rest.verboseTexts(), "name Ana"));
   EXPECT_NE(rest.errorOutput.find("libcurl.so.4"), std::string::npos);
@@ -198,12 +198,12 @@ TEST(Program, ClientLibrariesAreLoadedOnlyByTheStepsThatUseThem) {
 TEST(Program, ClientLibraryThatCannotBeLoadedFailsItsStep) {
   HttpStandIn service;
   service.otherwise(HttpReply::json(200, "{\"name\":\"Ana\"}"));
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   // Files that are no libraries, found first by their runtime names.
   dir.write("libcurl.so.4", "");
   dir.write("libpq.so.5", "");
   AgiCall call = runWithEnvironment(
-      dir, templateXml(dataSources(service.baseUrl()) + "<steps id=\"main\">" + REST_STEP +
+      dir, templateXml(dataSources(service.baseUrl()) + "<steps id=\"main\">" + kRestStep +
                        "<step type=\"query\" data-source=\"db\" variable=\"q\">select 1</step>"
                        "<step type=\"verbose\">after</step></steps>"),
       {"LD_LIBRARY_PATH=" + dir.path()});

@@ -34,7 +34,7 @@ class QuerySteps : public ::testing::TestWithParam<Driver> {
 };
 
 TEST_P(QuerySteps, RowFieldsAreReadThroughTheVariable) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, templateXml(source() + R"(
 <steps id="main">
   <step type="set" variable="n">41</step>
@@ -50,7 +50,7 @@ TEST_P(QuerySteps, RowFieldsAreReadThroughTheVariable) {
 }
 
 TEST_P(QuerySteps, ValuesCannotChangeTheStatement) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, templateXml(source() + R"(
 <steps id="main">
   <step type="set" variable="row">before</step>
@@ -76,7 +76,7 @@ TEST_P(QuerySteps, ValuesCannotChangeTheStatement) {
 }
 
 TEST_P(QuerySteps, ServerThatIsDownIsReportedAndTheRunGoesOn) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, templateXml(source(1) + R"(
 <steps id="main">
   <step type="query" data-source="sql" variable="row">select 1 as one</step>

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const CLIENT =
+const char* const kClient =
     R"({"name":"Ana","items":[{"id":11,"tag":"a"},{"id":22,"tag":"b"},{"id":33,"tag":"c"}]})";
 
 std::string restSource(const std::string& base) {
@@ -24,8 +24,8 @@ std::string restSource(const std::string& base) {
 
 TEST(RestSteps, RequestIsBuiltFromTheStepAndItsReplyIsRead) {
   HttpStandIn service;
-  service.enqueue(HttpReply::json(200, CLIENT));
-  ScratchDir dir;
+  service.enqueue(HttpReply::json(200, kClient));
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, templateXml(restSource(service.url("/api")) + R"(
 <steps id="main">
   <step type="set" variable="doc">1/2?x=y&amp;z</step>
@@ -53,7 +53,7 @@ TEST(RestSteps, RequestIsBuiltFromTheStepAndItsReplyIsRead) {
 TEST(RestSteps, WithoutUrlTheBaseUrlIsRequestedAndWithoutBodyNothingIsSent) {
   HttpStandIn service;
   service.enqueue(HttpReply::json(200, "{\"ok\":true}"));
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   playTemplate(dir, templateXml(restSource(service.url("/api/ping")) +
                                 "<steps id=\"main\"><step type=\"rest\" data-source=\"api\" variable=\"r\">\n \t\n"
                                 "</step></steps>"));
@@ -66,7 +66,7 @@ TEST(RestSteps, WithoutUrlTheBaseUrlIsRequestedAndWithoutBodyNothingIsSent) {
 TEST(RestSteps, ReplyThatIsNotJsonAndServiceThatIsDownFailTheStep) {
   HttpStandIn service;
   service.enqueue(HttpReply::text(200, "<html>busy</html>", "text/html"));
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   const std::string steps = "<steps id=\"main\"><step type=\"rest\" data-source=\"api\" variable=\"r\" url=\"/x\">{}</step>"
                             "<step type=\"verbose\">after _${r}</step></steps>";
   AgiCall html = playTemplate(dir, templateXml(restSource(service.baseUrl()) + steps),
@@ -86,8 +86,8 @@ TEST(RestSteps, ReplyThatIsNotJsonAndServiceThatIsDownFailTheStep) {
 
 TEST(RestSteps, CountExtractAndALoopOverTheCollection) {
   HttpStandIn service;
-  service.enqueue(HttpReply::json(200, CLIENT));
-  ScratchDir dir;
+  service.enqueue(HttpReply::json(200, kClient));
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, templateXml(restSource(service.baseUrl()) + R"(
 <steps id="main">
   <step type="rest" data-source="api" variable="r" url="/client"> </step>
@@ -122,8 +122,8 @@ TEST(RestSteps, CountExtractAndALoopOverTheCollection) {
 
 TEST(RestSteps, LoopBlocksThatCannotRun) {
   HttpStandIn service;
-  service.otherwise(HttpReply::json(200, CLIENT));
-  ScratchDir dir;
+  service.otherwise(HttpReply::json(200, kClient));
+  TempDirectory dir(TempDirectory::Enter);
   const std::string head = restSource(service.baseUrl()) +
                            "<steps id=\"main\"><step type=\"rest\" data-source=\"api\" variable=\"r\"> </step>"
                            "<step type=\"redirect\">each</step></steps>";
@@ -154,7 +154,7 @@ TEST(RestSteps, LoopBlocksThatCannotRun) {
 TEST(RestSteps, ValuesOfAnUnexpectedShapeReadAsNothing) {
   HttpStandIn service;
   service.enqueue(HttpReply::json(200, R"({"a":[1,{"b":null}],"s":"text","n":5,"o":{}})"));
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, templateXml(restSource(service.baseUrl()) + R"(
 <steps id="main"><step type="rest" data-source="api" variable="r"> </step><step type="redirect">shapes</step></steps>
 <steps id="shapes" lessThan="_${r.a.b}">

@@ -74,7 +74,7 @@ TEST(StepTypes, RefusedStepsWriteTheirMessageAndTheRunGoesOn) {
   std::string steps;
   for (const RefusedStep& refused : REFUSED) steps += std::string(refused.step) + "\n";
   steps += "<step type=\"verbose\">still running</step>";
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, templateXml(R"(
 <data-sources>
   <data-source alias="db" type="database" driver="pgsql" hostname="127.0.0.1" port="1"/>
@@ -101,7 +101,7 @@ TEST(StepTypes, RefusedStepsWriteTheirMessageAndTheRunGoesOn) {
 }
 
 TEST(StepTypes, VerboseAttributeIsWrittenBeforeTheWorkEvenWhenItFails) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, mainBlock("<step type=\"playback\" verbose=\"Asking _${agi_callerid}\"/>"));
   const std::vector<std::string> texts = call.verboseTexts();
   const int at = indexOf(texts, "Asking 5511999990000");
@@ -110,7 +110,7 @@ TEST(StepTypes, VerboseAttributeIsWrittenBeforeTheWorkEvenWhenItFails) {
 }
 
 TEST(StepTypes, PromptsSpeakingAndDialing) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, mainBlock(R"(
 <step type="set" variable="greeting">hello-_${arg.2}</step>
 <step type="playback" audio="_${greeting}"/>
@@ -129,7 +129,7 @@ TEST(StepTypes, PromptsSpeakingAndDialing) {
 }
 
 TEST(StepTypes, IncrementAndDecrement) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, mainBlock(R"(
 <step type="set" variable="a">abc</step>
 <step type="increment" variable="a"/>
@@ -154,7 +154,7 @@ TEST(StepTypes, IncrementAndDecrement) {
 }
 
 TEST(StepTypes, LoggerAppendsTrimmedLinesAndReportsWhatItCannotOpen) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   const std::string log = dir.path() + "/calls.log";
   AgiCall call = playTemplate(dir, mainBlock("<step type=\"logger\" output=\"" + log + "\">  hello _${arg.2}\n</step>\n"
                                              "<step type=\"logger\" output=\"" + log + "\">\tsecond\r\n</step>\n"
@@ -169,7 +169,7 @@ TEST(StepTypes, LoggerAppendsTrimmedLinesAndReportsWhatItCannotOpen) {
 }
 
 TEST(StepTypes, ExportSetsTheChannelVariable) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, mainBlock("<step type=\"export\" to=\"CALLER\"> _${agi_callerid}\n</step>"),
                               {AgiExchange("EXEC NoOp \"Exporting (CALLER)=5511999990000\"", "200 result=1"),
                                AgiExchange("EXEC Set \"CALLER=5511999990000\"", "200 result=0")});
@@ -177,7 +177,7 @@ TEST(StepTypes, ExportSetsTheChannelVariable) {
 }
 
 TEST(StepTypes, InputStoresTheDigitsOrFails) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, mainBlock(R"(
 <step type="input" variable="doc" audio="type-doc" length="11" timeout="5"/>
 <step type="input" variable="again"/>
@@ -195,7 +195,7 @@ TEST(StepTypes, InputStoresTheDigitsOrFails) {
 }
 
 TEST(StepTypes, AnswerThatFailsIsOnlyLogged) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, mainBlock("<step type=\"answer\"/><step type=\"verbose\">next</step>"),
                               {AgiExchange("ANSWER", "510 Invalid or unknown command")});
   const std::vector<std::string> texts = call.verboseTexts();
@@ -217,7 +217,7 @@ TEST(StepTypes, StepsThatEndTheRun) {
       {"<step type=\"jump\" extension=\"_${arg.2}\" priority=\"2\"/>", {"EXEC Goto ivr-default,300,2"}},
       {"<step type=\"jump\" context=\"sales\" extension=\"9\"/>", {"EXEC Goto sales,9,1"}},
   };
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   for (const Ending& ending : endings) {
     AgiCall call = playTemplate(dir,
                                 templateXml("<context default=\"ivr-default\"/><steps id=\"main\" lessThan=\"3\">" +
@@ -230,7 +230,7 @@ TEST(StepTypes, StepsThatEndTheRun) {
 }
 
 TEST(StepTypes, VerboseStepResolvesItsVariableAttributeAsText) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, mainBlock("<step type=\"verbose\" variable=\"caller _${agi_callerid}\">unused</step>"));
   EXPECT_TRUE(contains(call.verboseTexts(), "caller 5511999990000"));
 }

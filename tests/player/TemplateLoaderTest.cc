@@ -15,9 +15,9 @@
 
 namespace {
 
-std::unique_ptr<OrvaneAgiTemplate> load(const ScratchDir& dir, const std::string& xml,
+std::unique_ptr<OrvaneAgiTemplate> load(const TempDirectory& dir, const std::string& xml,
                                         const std::string& file = "t.xml") {
-  const std::string name = dir.write(file, xml);
+  const std::string name = writeTemplate(dir, file, xml);
   return std::unique_ptr<OrvaneAgiTemplate>(TemplateLoader::getInstance()->fromXml(name.c_str()));
 }
 
@@ -26,7 +26,7 @@ struct Malformed {
   const char* xml;
 };
 
-const std::string STEP_MAIN = "<steps id=\"main\"><step type=\"playback\" audio=\"a\"/></steps>";
+const std::string kStepMain = "<steps id=\"main\"><step type=\"playback\" audio=\"a\"/></steps>";
 
 const Malformed MALFORMED[] = {
     {"not XML", "this is not xml"},
@@ -86,7 +86,7 @@ void PrintTo(const Malformed& entry, std::ostream* out) { *out << entry.what; }
 class MalformedTemplate : public ::testing::TestWithParam<Malformed> {};
 
 TEST_P(MalformedTemplate, IsRefused) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   EXPECT_EQ(load(dir, GetParam().xml), nullptr) << GetParam().what;
 }
 
@@ -104,7 +104,7 @@ TEST(TemplateLoader, MissingFileAndNullNameGiveNull) {
 }
 
 TEST(TemplateLoader, ReadsSettingsBlocksAndDefaults) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   std::unique_ptr<OrvaneAgiTemplate> loaded = load(dir, R"(<?xml version="1.0"?>
 <orvane-agi version="3">
   <sound-dir value="/var/sounds/"/>
@@ -135,7 +135,7 @@ TEST(TemplateLoader, ReadsSettingsBlocksAndDefaults) {
 </orvane-agi>
 )");
   ASSERT_NE(loaded, nullptr);
-  EXPECT_STREQ(loaded->getFilename(), ("./" + dir.name() + "/t.xml").c_str());
+  EXPECT_STREQ(loaded->getFilename(), "./t.xml");
   EXPECT_STREQ(loaded->getSoundDir(), "/var/sounds");
   EXPECT_STREQ(loaded->getLanguage(), "pt_BR");  // the last element wins; one without attribute sets nothing
   EXPECT_STREQ(loaded->getContext(), "ivr-main");
@@ -158,7 +158,7 @@ TEST(TemplateLoader, ReadsSettingsBlocksAndDefaults) {
   EXPECT_STREQ(main->getLoopVariable(), "w");
   EXPECT_STREQ(main->getDataSource(), "api");
 
-  OrvaneAgiStep* playback = main->getSteps()[0];
+  OrvaneAgiStep* playback = main->getSteps()[0].get();
   EXPECT_EQ(playback->getType(), STEP_PLAYBACK);
   EXPECT_STREQ(playback->getTypeString(), "playback");
   EXPECT_STREQ(playback->getKey(), "k");
@@ -174,7 +174,7 @@ TEST(TemplateLoader, ReadsSettingsBlocksAndDefaults) {
 
   EXPECT_EQ(main->getSteps()[1]->getSpeakFormat(), SPEAK_UNSUPPORTED);
 
-  OrvaneAgiStep* rest = main->getSteps()[2];
+  OrvaneAgiStep* rest = main->getSteps()[2].get();
   EXPECT_EQ(rest->getType(), STEP_REST);
   EXPECT_EQ(rest->getRest()->getMethod(), 1);
   EXPECT_STREQ(rest->getRest()->getUrl(), "/x?y=1");
@@ -194,7 +194,7 @@ TEST(TemplateLoader, ReadsSettingsBlocksAndDefaults) {
   EXPECT_STREQ(menu->getVariable(), "choice");
   EXPECT_STREQ(menu->getField(), "f");
   ASSERT_EQ(menu->getOptions().size(), 3u);
-  OrvaneAgiOption* sales = menu->getOptions()[0];
+  OrvaneAgiOption* sales = menu->getOptions()[0].get();
   EXPECT_STREQ(sales->getEqual(), "1");
   EXPECT_EQ(sales->getAction(), OPTION_JUMP);
   EXPECT_STREQ(sales->getContext(), "ivr-sales");
@@ -208,7 +208,7 @@ TEST(TemplateLoader, ReadsSettingsBlocksAndDefaults) {
 }
 
 TEST(TemplateLoader, SoundDirLosesOneTrailingSeparator) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   const std::pair<const char*, const char*> cases[] = {
       {"/var/sounds//", "/var/sounds/"}, {"c:\\sounds\\", "c:\\sounds"}, {"", ""}, {"/", ""}};
   for (const auto& entry : cases) {
@@ -220,14 +220,14 @@ TEST(TemplateLoader, SoundDirLosesOneTrailingSeparator) {
 }
 
 TEST(TemplateLoader, NameWithoutDotGetsXmlAndNameWithDotIsTakenAsIs) {
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   dir.write("menu.xml", mainBlock("<step type=\"hangup\"/>"));
   dir.write("menu.night", mainBlock("<step type=\"answer\"/>"));
-  std::unique_ptr<OrvaneAgiTemplate> plain(TemplateLoader::getInstance()->fromXml((dir.name() + "/menu").c_str()));
+  std::unique_ptr<OrvaneAgiTemplate> plain(TemplateLoader::getInstance()->fromXml("menu"));
   ASSERT_NE(plain, nullptr);
-  EXPECT_STREQ(plain->getFilename(), ("./" + dir.name() + "/menu.xml").c_str());
+  EXPECT_STREQ(plain->getFilename(), "./menu.xml");
   std::unique_ptr<OrvaneAgiTemplate> dotted(
-      TemplateLoader::getInstance()->fromXml((dir.name() + "/menu.night").c_str()));
+      TemplateLoader::getInstance()->fromXml("menu.night"));
   ASSERT_NE(dotted, nullptr);
   EXPECT_EQ(dotted->getSteps("main")->getSteps()[0]->getType(), STEP_ANSWER);
 }
@@ -235,7 +235,7 @@ TEST(TemplateLoader, NameWithoutDotGetsXmlAndNameWithDotIsTakenAsIs) {
 TEST(TemplateLoader, DeletedInstanceIsNotHandedOutAgain) {
   TemplateLoader* first = TemplateLoader::getInstance();
   delete first;
-  ScratchDir dir;
+  TempDirectory dir(TempDirectory::Enter);
   // A fresh instance works (a freed one would be caught by the sanitizer).
   EXPECT_NE(load(dir, mainBlock("")), nullptr);
   delete TemplateLoader::getInstance();

@@ -2,14 +2,16 @@
 #define ORVANE_DATA_ORVANEAGIDATASOURCE_H
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "agi/AbstractXmlParser.h"
+#include "agi/OwnedText.h"
 #include "data/DataSourceDriver.h"
 #include "data/DataSourceType.h"
 #include "data/OrvaneAgiRESTFul.h"
 
-class OrvaneAgiDataSourceResult;
+#include "data/OrvaneAgiDataSourceResult.h"
 
 // A named SQL or REST source of data. It keeps the results of its queries
 // under names and owns them; results returned by getResult and
@@ -20,10 +22,9 @@ class OrvaneAgiDataSourceResult;
 // DebuggerTools. A REST source holds its base URL in the hostname.
 class OrvaneAgiDataSource final : public AbstractXmlParser {
  public:
-  typedef std::map<std::string, OrvaneAgiDataSourceResult*> Results;
+  typedef std::map<std::string, std::unique_ptr<OrvaneAgiDataSourceResult>> Results;
 
-  OrvaneAgiDataSource();
-  ~OrvaneAgiDataSource();
+  OrvaneAgiDataSource() = default;
   OrvaneAgiDataSource(const OrvaneAgiDataSource&) = delete;
   OrvaneAgiDataSource& operator=(const OrvaneAgiDataSource&) = delete;
 
@@ -97,16 +98,17 @@ class OrvaneAgiDataSource final : public AbstractXmlParser {
   OrvaneAgiDataSourceResult* executeQueryMSSQL(const char* sql);
 
  private:
-  static void replace(char*& member, const char* text);
+  // The text form of setPort for the "port" attribute: an empty value is 0.
+  void setPortText(const char* port);
 
   int type_ = DataSourceUnset;
-  char* alias_ = nullptr;
+  OwnedText alias_;
   int driver_ = DriverNone;
-  char* hostname_ = nullptr;
-  char* database_ = nullptr;
-  char* username_ = nullptr;
-  char* password_ = nullptr;
-  char* uri_ = nullptr;
+  OwnedText hostname_;
+  OwnedText database_;
+  OwnedText username_;
+  OwnedText password_;
+  OwnedText uri_;
   int port_ = 0;
   Results results_;
 };

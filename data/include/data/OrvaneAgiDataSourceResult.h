@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "agi/OwnedText.h"
 #include "data/ExportType.h"
 #include "data/ResultType.h"
 
@@ -18,10 +19,9 @@
 // a value is stored again under the same name or the result is destroyed.
 // In JSON paths the segments are separated by "."; for getJsonResultField
 // the segment "#" stands for the element at the current index.
-class OrvaneAgiDataSourceResult {
+class OrvaneAgiDataSourceResult final {
  public:
-  OrvaneAgiDataSourceResult();
-  ~OrvaneAgiDataSourceResult();
+  OrvaneAgiDataSourceResult() = default;
   OrvaneAgiDataSourceResult(const OrvaneAgiDataSourceResult&) = delete;
   OrvaneAgiDataSourceResult& operator=(const OrvaneAgiDataSourceResult&) = delete;
 
@@ -65,7 +65,7 @@ class OrvaneAgiDataSourceResult {
   Json::Value value_;
   int code_ = 0;
   int type_ = ResultTabular;
-  char* text_ = nullptr;
+  OwnedText text_;
   int currentIndex_ = 0;
 };
 

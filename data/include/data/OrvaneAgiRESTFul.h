@@ -6,6 +6,7 @@
 #include <string>
 
 #include "agi/AbstractXmlParser.h"
+#include "agi/OwnedText.h"
 #include "data/RestMethod.h"
 
 class OrvaneAgiDataSourceResult;
@@ -17,15 +18,15 @@ class OrvaneAgiDataSourceResult;
 // first value stored under a name stays. Names and values of parameters are
 // percent-encoded when the query string or form body is built. A header
 // name or value, or a URL, holding CR, LF or NUL makes the request fail
-// before anything is sent. Redirects are followed (at most 10, http and
+// before anything is sent. A response body beyond 64 MiB fails the
+// transfer. Redirects are followed (at most 10, http and
 // https only), but a request carrying headers of its own is never
 // redirected to another host: the 3xx reply is then the result.
 class OrvaneAgiRESTFul final : public AbstractXmlParser {
  public:
   typedef std::map<std::string, std::string> Pairs;
 
-  OrvaneAgiRESTFul();
-  ~OrvaneAgiRESTFul();
+  OrvaneAgiRESTFul() = default;
   OrvaneAgiRESTFul(const OrvaneAgiRESTFul&) = delete;
   OrvaneAgiRESTFul& operator=(const OrvaneAgiRESTFul&) = delete;
 
@@ -69,8 +70,13 @@ class OrvaneAgiRESTFul final : public AbstractXmlParser {
   // Writes nothing; false.
   bool toXML(const char* path) override;
 
+  // Most bytes of one response body (each redirect hop on its own).
+  static const size_t kMaximumBody = 64 * 1024 * 1024;
+
   // libcurl write callback: appends the block to the std::string behind
-  // `userdata`.
+  // `userdata`. Returns 0, which ends the transfer as a failure, when the
+  // body would grow beyond kMaximumBody or the text cannot grow; it never
+  // throws.
   static size_t callbackDataWrite(void* contents, size_t size, size_t count, void* userdata);
 
  private:
@@ -79,8 +85,8 @@ class OrvaneAgiRESTFul final : public AbstractXmlParser {
   int method_ = RestGet;
   Pairs headers_;
   Pairs parameters_;
-  char* body_ = nullptr;
-  char* url_ = nullptr;
+  OwnedText body_;
+  OwnedText url_;
 };
 
 #endif

@@ -2,21 +2,18 @@
 #define ORVANE_DATA_ORVANEEXPRESSION_H
 
 #include <map>
+#include <memory>
 #include <string>
 
-class OrvaneVariable;
+#include "agi/OwnedText.h"
+#include "data/OrvaneVariable.h"
 
 // Scans a text for _${name} and _${group.field...} references and lists
 // each distinct one (by its written form) as an owned OrvaneVariable. At most
 // 250 references are taken from one text.
-class OrvaneExpression {
+class OrvaneExpression final {
  public:
-  typedef std::map<std::string, OrvaneVariable*> Variables;
-
-  OrvaneExpression();
-  ~OrvaneExpression();
-  OrvaneExpression(const OrvaneExpression&) = delete;
-  OrvaneExpression& operator=(const OrvaneExpression&) = delete;
+  typedef std::map<std::string, std::unique_ptr<OrvaneVariable>> Variables;
 
   const char* getExpression() const;
   void setExpression(const char* expression);
@@ -31,7 +28,7 @@ class OrvaneExpression {
 
  private:
   Variables variables_;
-  char* expression_ = nullptr;
+  OwnedText expression_;
 };
 
 #endif

@@ -7,7 +7,7 @@
 
 // Failure of the reference scanner: a formatted message of at most 4095
 // characters. The code is accepted and not kept.
-class OrvaneExtensionException : public std::exception {
+class OrvaneExtensionException final : public std::exception {
  public:
   OrvaneExtensionException(int code, const char* format, ...) ORVANE_PRINTF(3, 4);
   ~OrvaneExtensionException() override;

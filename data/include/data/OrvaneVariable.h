@@ -1,15 +1,13 @@
 #ifndef ORVANE_DATA_ORVANEVARIABLE_H
 #define ORVANE_DATA_ORVANEVARIABLE_H
 
+#include "agi/OwnedText.h"
+
 // One _${group.field} reference found in a text: the reference as written,
 // the part of its name after the first dot (or the whole name) and the part
 // before it (or NULL).
-class OrvaneVariable {
+class OrvaneVariable final {
  public:
-  OrvaneVariable();
-  ~OrvaneVariable();
-  OrvaneVariable(const OrvaneVariable&) = delete;
-  OrvaneVariable& operator=(const OrvaneVariable&) = delete;
 
   const char* getOriginal() const;
   void setOriginal(const char* original);
@@ -19,9 +17,9 @@ class OrvaneVariable {
   void setGroup(const char* group);
 
  private:
-  char* original_ = nullptr;
-  char* field_ = nullptr;
-  char* group_ = nullptr;
+  OwnedText original_;
+  OwnedText field_;
+  OwnedText group_;
 };
 
 #endif

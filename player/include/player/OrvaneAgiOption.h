@@ -2,6 +2,7 @@
 #define ORVANE_PLAYER_ORVANEAGIOPTION_H
 
 #include "agi/AbstractXmlParser.h"
+#include "agi/OwnedText.h"
 
 class OrvaneAgiPlayerMapperImpl;
 
@@ -10,7 +11,6 @@ class OrvaneAgiPlayerMapperImpl;
 class OrvaneAgiOption final : public AbstractXmlParser {
  public:
   OrvaneAgiOption();
-  ~OrvaneAgiOption();
   OrvaneAgiOption(const OrvaneAgiOption&) = delete;
   OrvaneAgiOption& operator=(const OrvaneAgiOption&) = delete;
 
@@ -40,14 +40,14 @@ class OrvaneAgiOption final : public AbstractXmlParser {
   void setPriority(const char* priority);
 
  private:
-  char* equal_ = nullptr;
-  char* lessThan_ = nullptr;
-  char* greaterThan_ = nullptr;
+  OwnedText equal_;
+  OwnedText lessThan_;
+  OwnedText greaterThan_;
   int action_;
-  char* content_ = nullptr;
-  char* context_ = nullptr;
-  char* extension_ = nullptr;
-  char* priority_ = nullptr;
+  OwnedText content_;
+  OwnedText context_;
+  OwnedText extension_;
+  OwnedText priority_;
 };
 
 #endif

@@ -8,6 +8,7 @@
 
 #include "agi/DebuggerToolsImpl.h"
 #include "agi/OrvaneAgiImpl.h"
+#include "agi/OwnedText.h"
 #include "player/OrvaneAgiPlayerMapperImpl.h"
 #include "player/OrvaneAgiTemplate.h"
 
@@ -56,7 +57,7 @@ class OrvaneAgiPlayer final : public OrvaneAgiPlayerMapperImpl, public DebuggerT
   // Plays the template's block "main" on the call; its result.
   bool execute(OrvaneAgiImpl* agi, OrvaneAgiTemplate* agiTemplate);
   // Runs a block and every block it hands the call over to; the result of
-  // the last one.
+  // the last one. A run starts at most 100000 passes and hand-overs in all.
   bool execute(OrvaneAgiSteps* steps);
   bool setLanguage(const char* language);
   bool loadAsteriskVariables();
@@ -77,15 +78,20 @@ class OrvaneAgiPlayer final : public OrvaneAgiPlayerMapperImpl, public DebuggerT
   // block itself, is reported with `failureLine` first.
   void handOver(OrvaneAgiSteps* steps, const std::string& failureLine, const std::string& target,
                 OrvaneAgiSteps*& next);
+  // Counts one pass or hand-over of the run. At the run's bound it writes
+  // the limit line instead and gives false: the pass or hand-over does not
+  // happen and the run ends with false.
+  bool countWork();
 
   pthread_mutex_t mutex_;
   std::map<std::string, std::string> variables_;
   int currentAttempt_ = 0;
-  char* currentRedirect_ = nullptr;
+  OwnedText currentRedirect_;
   const char* stepIndexVariable_ = nullptr;
   bool stepIndexChanged_ = false;
   OrvaneAgiTemplate* template_ = nullptr;
   OrvaneAgiImpl* agi_ = nullptr;
+  int work_ = 0;
 };
 
 #endif

@@ -2,12 +2,15 @@
 #define ORVANE_PLAYER_ORVANEAGISTEP_H
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "agi/AbstractXmlParser.h"
+#include "agi/OwnedText.h"
+#include "data/OrvaneAgiRESTFul.h"
 #include "player/OrvaneAgiOptions.h"
 
-class OrvaneAgiRESTFul;
+class OrvaneAgiDataSource;
 class OrvaneAgiPlayerMapperImpl;
 
 // One step of a step block: what it does (its StepType), the attributes its
@@ -15,7 +18,6 @@ class OrvaneAgiPlayerMapperImpl;
 class OrvaneAgiStep final : public AbstractXmlParser {
  public:
   OrvaneAgiStep();
-  ~OrvaneAgiStep();
   OrvaneAgiStep(const OrvaneAgiStep&) = delete;
   OrvaneAgiStep& operator=(const OrvaneAgiStep&) = delete;
 
@@ -88,12 +90,16 @@ class OrvaneAgiStep final : public AbstractXmlParser {
   void setRest(OrvaneAgiRESTFul* rest);
 
  private:
-  bool loadAttribute(xmlNodePtr node, xmlAttrPtr attribute);
   bool loadChild(xmlNodePtr child);
+  // The "method" and "url" attributes, which describe the step's request.
+  void setRestMethod(const char* method);
+  void setRestUrl(const char* url);
   void run(OrvaneAgiPlayerMapperImpl* mapper, bool& result);
-  bool executeOptions(OrvaneAgiPlayerMapperImpl* mapper);
   bool executeQuery(OrvaneAgiPlayerMapperImpl* mapper);
   bool executeRest(OrvaneAgiPlayerMapperImpl* mapper);
+  // The REST data source of a count or extract step (`kind`), after the
+  // checks both make.
+  OrvaneAgiDataSource* collectionSource(OrvaneAgiPlayerMapperImpl* mapper, const char* kind);
   bool executeCount(OrvaneAgiPlayerMapperImpl* mapper);
   bool executeExtract(OrvaneAgiPlayerMapperImpl* mapper);
   void executeIncrement(OrvaneAgiPlayerMapperImpl* mapper, int delta, const char* missing);
@@ -101,28 +107,28 @@ class OrvaneAgiStep final : public AbstractXmlParser {
 
   int type_;
   int speakFormat_;
-  char* typeString_ = nullptr;
-  char* variable_ = nullptr;
-  char* content_ = nullptr;
-  char* name_ = nullptr;
-  char* audio_ = nullptr;
-  char* field_ = nullptr;
-  char* to_ = nullptr;
-  char* verbose_ = nullptr;
-  char* dataSource_ = nullptr;
+  OwnedText typeString_;
+  OwnedText variable_;
+  OwnedText content_;
+  OwnedText name_;
+  OwnedText audio_;
+  OwnedText field_;
+  OwnedText to_;
+  OwnedText verbose_;
+  OwnedText dataSource_;
   int timeout_;
   int attempts_;
-  char* extension_ = nullptr;
-  char* context_ = nullptr;
-  char* priority_ = nullptr;
-  char* channel_ = nullptr;
-  char* output_ = nullptr;
-  char* collection_ = nullptr;
-  char* key_ = nullptr;
+  OwnedText extension_;
+  OwnedText context_;
+  OwnedText priority_;
+  OwnedText channel_;
+  OwnedText output_;
+  OwnedText collection_;
+  OwnedText key_;
   int position_;
   int length_;
-  OrvaneAgiOptions* options_ = nullptr;
-  OrvaneAgiRESTFul* rest_ = nullptr;
+  std::unique_ptr<OrvaneAgiOptions> options_;
+  std::unique_ptr<OrvaneAgiRESTFul> rest_;
 };
 
 #endif

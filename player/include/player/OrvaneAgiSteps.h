@@ -1,9 +1,11 @@
 #ifndef ORVANE_PLAYER_ORVANEAGISTEPS_H
 #define ORVANE_PLAYER_ORVANEAGISTEPS_H
 
+#include <memory>
 #include <vector>
 
 #include "agi/AbstractXmlParser.h"
+#include "agi/OwnedText.h"
 #include "player/OrvaneAgiStep.h"
 
 // A step block: an ordered list of steps run pass by pass, with its pass
@@ -11,8 +13,9 @@
 // collection it walks.
 class OrvaneAgiSteps final : public AbstractXmlParser {
  public:
+  typedef std::vector<std::unique_ptr<OrvaneAgiStep>> Steps;
+
   OrvaneAgiSteps();
-  ~OrvaneAgiSteps();
   OrvaneAgiSteps(const OrvaneAgiSteps&) = delete;
   OrvaneAgiSteps& operator=(const OrvaneAgiSteps&) = delete;
 
@@ -36,22 +39,21 @@ class OrvaneAgiSteps final : public AbstractXmlParser {
   void setContent(const char* content);
   const char* getLessThan() const;
   void setLessThan(const char* lessThan);
-  const std::vector<OrvaneAgiStep*>& getSteps() const;
-  // Replaces the steps, deleting the ones held before; takes ownership.
-  void setSteps(const std::vector<OrvaneAgiStep*>& steps);
+  const Steps& getSteps() const;
+  // Replaces the steps, deleting the ones held before; NULL entries are
+  // skipped.
+  void setSteps(Steps steps);
 
  private:
-  void clearSteps();
-
-  char* id_ = nullptr;
-  char* variable_ = nullptr;
-  char* failure_ = nullptr;
-  char* loop_ = nullptr;
-  char* loopVariable_ = nullptr;
-  char* dataSource_ = nullptr;
+  OwnedText id_;
+  OwnedText variable_;
+  OwnedText failure_;
+  OwnedText loop_;
+  OwnedText loopVariable_;
+  OwnedText dataSource_;
   int content_ = 0;
-  char* lessThan_ = nullptr;
-  std::vector<OrvaneAgiStep*> steps_;
+  OwnedText lessThan_;
+  Steps steps_;
 };
 
 #endif

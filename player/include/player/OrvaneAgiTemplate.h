@@ -2,21 +2,21 @@
 #define ORVANE_PLAYER_ORVANEAGITEMPLATE_H
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "agi/AbstractXmlParser.h"
+#include "agi/OwnedText.h"
+#include "data/OrvaneAgiDataSource.h"
 #include "player/OrvaneAgiSteps.h"
-
-class OrvaneAgiDataSource;
 
 // A loaded template: its settings, data sources and step blocks, all owned.
 class OrvaneAgiTemplate final : public AbstractXmlParser {
  public:
-  typedef std::map<std::string, OrvaneAgiDataSource*> DataSources;
-  typedef std::map<std::string, OrvaneAgiSteps*> StepBlocks;
+  typedef std::map<std::string, std::unique_ptr<OrvaneAgiDataSource>> DataSources;
+  typedef std::map<std::string, std::unique_ptr<OrvaneAgiSteps>> StepBlocks;
 
-  OrvaneAgiTemplate();
-  ~OrvaneAgiTemplate();
+  OrvaneAgiTemplate() = default;
   OrvaneAgiTemplate(const OrvaneAgiTemplate&) = delete;
   OrvaneAgiTemplate& operator=(const OrvaneAgiTemplate&) = delete;
 
@@ -37,9 +37,9 @@ class OrvaneAgiTemplate final : public AbstractXmlParser {
 
   // The data sources, still owned by the template.
   DataSources& getDataSources();
-  // Replaces the data sources by those of `dataSources`, taking ownership of
-  // them and deleting the ones held before.
-  void setDataSources(const DataSources& dataSources);
+  // Replaces the data sources by those of `dataSources`, deleting the ones
+  // held before; NULL entries are skipped.
+  void setDataSources(DataSources dataSources);
   OrvaneAgiSteps* getSteps(const char* id) const;
   OrvaneAgiDataSource* getDataSource(const char* alias) const;
 
@@ -47,12 +47,11 @@ class OrvaneAgiTemplate final : public AbstractXmlParser {
   bool loadSingleValue(xmlNodePtr node, const char* attributeName, void (OrvaneAgiTemplate::*setter)(const char*));
   bool loadDataSources(xmlNodePtr node);
   bool loadSteps(xmlNodePtr node);
-  void clearDataSources();
 
-  char* filename_ = nullptr;
-  char* soundDir_ = nullptr;
-  char* language_ = nullptr;
-  char* context_ = nullptr;
+  OwnedText filename_;
+  OwnedText soundDir_;
+  OwnedText language_;
+  OwnedText context_;
   DataSources dataSources_;
   StepBlocks steps_;
 };

@@ -5,7 +5,7 @@
 
 // The time source of the menus' date and time values: the system clock,
 // unless a test installs a source of its own.
-class PlayerClock {
+class PlayerClock final {
  public:
   typedef std::time_t (*Source)();
 

@@ -5,7 +5,7 @@
 
 // Finds a template file by name and reads it. One instance per process,
 // created by getInstance and deleted by the program at the end of the run.
-class TemplateLoader {
+class TemplateLoader final {
  public:
   static TemplateLoader* getInstance();
   ~TemplateLoader();
