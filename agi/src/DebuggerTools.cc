@@ -13,9 +13,6 @@ DebuggerToolsImpl* DebuggerTools::getImpl() { return impl; }
 
 void DebuggerTools::notice(const char* format, ...) {
   if (format == nullptr || impl == nullptr) return;
-  va_list args;
-  va_start(args, format);
-  const std::string text = StringTools::vformat(format, args);
-  va_end(args);
+  ORVANE_FORMAT_ARGUMENTS(text, format);
   impl->notice(text.c_str());
 }

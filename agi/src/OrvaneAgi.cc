@@ -2,14 +2,15 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
+#include "agi/NumberTools.h"
 #include "agi/OrvaneAgiException.h"
 #include "agi/StringTools.h"
 
@@ -19,73 +20,70 @@ OrvaneAgi::OrvaneAgi(std::istream& in, std::ostream& out) : nanoagi::AGI(in, out
 
 OrvaneAgi::~OrvaneAgi() = default;
 
-std::string OrvaneAgi::quote(const std::string& text) {
-  std::string quoted;
-  quoted.reserve(text.size());
-  for (char c : text) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return quoted;
-}
+namespace {
 
-bool OrvaneAgi::quotedLine(const char* prefix, const std::string& text) {
-  std::string line = std::string(prefix) + " \"" + quote(text) + "\" 1";
-  if (line.size() > 4095) line.resize(4095);
-  return cmd(line);
+// The longest command line: what the 4096-byte formatting buffer holds.
+const std::string::size_type kLineLimit = 4095;
+
+}  // namespace
+
+std::string OrvaneAgi::quotedCommand(const char* prefix, const std::string& text, const char* suffix) {
+  std::string line = std::string(prefix) + " \"";
+  // Room for the closing quote and the suffix; the text is cut before an
+  // escape, never inside one.
+  const std::string::size_type room = kLineLimit - 1 - std::strlen(suffix);
+  for (char c : text) {
+    const bool escaped = c == '"' || c == '\\';
+    if (line.size() + (escaped ? 2 : 1) > room) break;
+    if (escaped) line += '\\';
+    line += c;
+  }
+  line += '"';
+  line += suffix;
+  return line;
 }
 
 bool OrvaneAgi::exec(const char* format, ...) {
   if (format == nullptr) return false;
-  va_list args;
-  va_start(args, format);
-  std::string command = formatText(format, args);
-  va_end(args);
+  ORVANE_FORMAT_ARGUMENTS(command, format);
   return cmd(command);
 }
 
 void OrvaneAgi::verbose(const char* format, ...) {
   if (format == nullptr) return;
-  va_list args;
-  va_start(args, format);
-  std::string text = formatText(format, args);
-  va_end(args);
-  quotedLine("VERBOSE", text);
+  ORVANE_FORMAT_ARGUMENTS(text, format);
+  cmd(quotedCommand("VERBOSE", text, " 1"));
 }
 
 void OrvaneAgi::noop(const char* format, ...) {
   if (format == nullptr) return;
-  va_list args;
-  va_start(args, format);
-  std::string text = formatText(format, args);
-  va_end(args);
-  quotedLine("EXEC NoOp", text);
+  ORVANE_FORMAT_ARGUMENTS(text, format);
+  cmd(quotedCommand("EXEC NoOp", text, " 1"));
 }
 
 OrvaneAgiResponse* OrvaneAgi::evaluate(const char* format, ...) {
   if (format == nullptr) return nullptr;
-  va_list args;
-  va_start(args, format);
-  std::string command = formatText(format, args);
-  va_end(args);
-
-  OrvaneAgiResponse* response = new OrvaneAgiResponse();
-  response->setSuccess(cmd(command));
-  const std::string text = result_;
-  const bool hungUp = endOfInput_;
-  verbose("Real Asterisk Data Received:[%s]", text.c_str());
-  if (hungUp) {
-    // Nothing answered: no data, never the data of an earlier command.
-    delete response;
-    return nullptr;
-  }
+  ORVANE_FORMAT_ARGUMENTS(command, format);
+  std::string text;
+  bool success = false;
+  // Nothing answered: no data, never the data of an earlier command.
+  if (!receive(command, text, success)) return nullptr;
+  std::unique_ptr<OrvaneAgiResponse> response(new OrvaneAgiResponse());
+  response->setSuccess(success);
   try {
     evaluateText(text, *response);
   } catch (const OrvaneAgiException&) {
-    delete response;
     return nullptr;
   }
-  return response;
+  return response.release();
+}
+
+bool OrvaneAgi::receive(const std::string& command, std::string& text, bool& success) {
+  success = cmd(command);
+  text = result_;
+  const bool answered = !endOfInput_;
+  verbose("Real Asterisk Data Received:[%s]", text.c_str());
+  return answered;
 }
 
 void OrvaneAgi::evaluateText(const std::string& text, OrvaneAgiResponse& response) {
@@ -175,30 +173,43 @@ bool OrvaneAgi::sayTime(const char* time) {
 
 char* OrvaneAgi::getVariable(const char* name) {
   if (name == nullptr) return nullptr;
-  OrvaneAgiResponse* response = evaluate("GET VARIABLE %s", name);
-  if (response == nullptr || !response->isSuccess() || response->getData() == nullptr) {
-    delete response;
+  std::string text;
+  bool success = false;
+  std::string value;
+  if (!receive(StringTools::format("GET VARIABLE %s", name), text, success) || !success ||
+      !variableValue(text, value)) {
     verbose("Failure on get from asterisk variable: %s", name);
     return nullptr;
   }
-  char* value = strdup(response->getData());
-  char* open = std::strchr(value, '(');
-  if (open != nullptr) {
-    char* close = std::strchr(open + 1, ')');
-    char* inner = close != nullptr ? strndup(open + 1, close - open - 1) : strdup(open + 1);
-    std::free(value);
-    value = inner;
+  verbose("Success on get from asterisk variable: %s -> %s", name, value.c_str());
+  return strdup(value.c_str());
+}
+
+bool OrvaneAgi::variableValue(const std::string& text, std::string& value) {
+  // Asterisk sends the value as it is: "1 (John (Office))", "1 (a  b)".
+  const std::string::size_type open = text.find('(');
+  if (open != std::string::npos) {
+    const std::string::size_type close = text.rfind(')');
+    value = text.substr(open + 1, close != std::string::npos && close > open ? close - open - 1 : std::string::npos);
+    return true;
   }
-  verbose("Success on get from asterisk variable: %s -> %s", name, value);
-  delete response;
-  return value;
+  // An unset variable: "0".
+  OrvaneAgiResponse response;
+  try {
+    evaluateText(text, response);
+  } catch (const OrvaneAgiException&) {
+    return false;
+  }
+  if (response.getData() == nullptr) return false;
+  value = response.getData();
+  return true;
 }
 
 bool OrvaneAgi::setVariable(const char* name, const char* value) {
   if (name == nullptr) return false;
   // One quoted argument: Asterisk splits an unquoted one at blanks.
   std::string assignment = std::string(name) + "=" + (value != nullptr ? value : "");
-  return exec("EXEC Set \"%s\"", quote(assignment).c_str());
+  return cmd(quotedCommand("EXEC Set", assignment, ""));
 }
 
 bool OrvaneAgi::transfer(const char* destination) {
@@ -242,30 +253,40 @@ char* OrvaneAgi::input(const char* name, int maximum, int timeout, const char* p
   // An empty prompt must still be one argument, or the time-out is read as
   // the file name.
   // Milliseconds, held to the range of int for a time-out of any size.
-  const long long milliseconds = static_cast<long long>(timeout) * 1000;
-  const int wait = static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, milliseconds)));
-  OrvaneAgiResponse* response =
-      prompt != nullptr && prompt[0] != '\0'
-          ? evaluate("GET DATA %s %d %d", prompt, wait, maximum)
-          : evaluate("GET DATA \"\" %d %d", wait, maximum);
+  const int wait = NumberTools::clamp(static_cast<long long>(timeout) * 1000);
+  const std::unique_ptr<OrvaneAgiResponse> response(
+      prompt != nullptr && prompt[0] != '\0' ? evaluate("GET DATA %s %d %d", prompt, wait, maximum)
+                                             : evaluate("GET DATA \"\" %d %d", wait, maximum));
   if (response == nullptr || !response->isSuccess() || response->getData() == nullptr) {
-    delete response;
     verbose("Failure on get from asterisk variable: %s", name);
     return nullptr;
   }
-  char* digits = strdup(response->getData());
+  const char* digits = response->getData();
   verbose("Success on get from asterisk variable: %s -> %s", name, digits);
-  delete response;
-  return digits;
+  return strdup(digits);
 }
 
 int OrvaneAgi::getAsteriskVersion() {
   std::map<std::string, std::string>::const_iterator found = environment_.find("agi_version");
   if (found == environment_.end()) return 1;
+  // "major.minor...": a major number that cannot be read, also one beyond
+  // an int's range, gives 0; a minor number beyond that range counts as none.
   int major = 0;
   int minor = 0;
-  std::sscanf(found->second.c_str(), "%d.%d.", &major, &minor);
+  const char* end = nullptr;
+  if (!readVersionNumber(found->second.c_str(), major, end)) return 0;
+  if (*end == '.' && !readVersionNumber(end + 1, minor, end)) minor = 0;
   return major >= 2 ? major : minor;
+}
+
+bool OrvaneAgi::readVersionNumber(const char* text, int& number, const char*& end) {
+  char* after = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &after, 10);
+  end = after;
+  if (after == text || errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
+  number = static_cast<int>(value);
+  return true;
 }
 
 const char* OrvaneAgi::getAsteriskVariable(const char* name) {
@@ -277,13 +298,13 @@ const char* OrvaneAgi::getAsteriskVariable(const char* name) {
 bool OrvaneAgi::playback(const char* file) {
   if (file == nullptr) return false;
   verbose("Playback: %s", file);
-  return exec("EXEC Playback \"%s\"", quote(file).c_str());
+  return cmd(quotedCommand("EXEC Playback", file, ""));
 }
 
 bool OrvaneAgi::background(const char* file) {
   if (file == nullptr) return false;
   verbose("Background: %s", file);
-  return exec("EXEC Background \"%s\"", quote(file).c_str());
+  return cmd(quotedCommand("EXEC Background", file, ""));
 }
 
 bool OrvaneAgi::jump(const char* label) {

@@ -23,10 +23,7 @@ bool OrvaneAgiEmulator::setLanguage(const char* language) { return line("setLang
 
 void OrvaneAgiEmulator::verbose(const char* format, ...) {
   if (format == nullptr) return;
-  va_list args;
-  va_start(args, format);
-  std::string text = formatText(format, args);
-  va_end(args);
+  ORVANE_FORMAT_ARGUMENTS(text, format);
   line("verbose", text.c_str());
 }
 
@@ -86,10 +83,7 @@ char* OrvaneAgiEmulator::input(const char* name, int maximum, int timeout, const
 
 void OrvaneAgiEmulator::noop(const char* format, ...) {
   if (format == nullptr) return;
-  va_list args;
-  va_start(args, format);
-  std::string text = formatText(format, args);
-  va_end(args);
+  ORVANE_FORMAT_ARGUMENTS(text, format);
   out_ << "noop" << text << std::endl;
 }
 

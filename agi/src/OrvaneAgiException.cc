@@ -2,33 +2,27 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <string>
 
 #include "agi/StringTools.h"
 
-OrvaneAgiException::OrvaneAgiException(int code, const char* format, ...) : code_(code) {
-  std::memset(message_, 0, sizeof(message_));
-  std::memset(extra_, 0, sizeof(extra_));
-  va_list args;
-  va_start(args, format);
-  const std::string text = StringTools::vformat(format, args);
-  va_end(args);
-  std::memcpy(message_, text.c_str(), text.size());
-}
-
-OrvaneAgiException::OrvaneAgiException(const char* extra, int code, const char* format, ...)
-    : code_(code) {
-  std::memset(message_, 0, sizeof(message_));
-  std::memset(extra_, 0, sizeof(extra_));
-  va_list args;
-  va_start(args, format);
-  const std::string text = StringTools::vformat(format, args);
-  va_end(args);
-  std::memcpy(message_, text.c_str(), text.size());
+OrvaneAgiException::OrvaneAgiException(const char* extra, int code) : message_(), code_(code), extra_() {
   if (extra != nullptr) std::strncpy(extra_, extra, sizeof(extra_) - 1);
 }
 
-OrvaneAgiException::~OrvaneAgiException() = default;
+OrvaneAgiException::OrvaneAgiException(int code, const char* format, ...) : OrvaneAgiException(nullptr, code) {
+  ORVANE_FORMAT_ARGUMENTS(message, format);
+  setMessage(message);
+}
+
+OrvaneAgiException::OrvaneAgiException(const char* extra, int code, const char* format, ...)
+    : OrvaneAgiException(extra, code) {
+  ORVANE_FORMAT_ARGUMENTS(message, format);
+  setMessage(message);
+}
+
+void OrvaneAgiException::setMessage(const std::string& message) {
+  std::memcpy(message_, message.c_str(), message.size());
+}
 
 const char* OrvaneAgiException::what() const noexcept { return message_; }
 

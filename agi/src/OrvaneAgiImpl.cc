@@ -1,26 +1,17 @@
 #include "agi/OrvaneAgiImpl.h"
 
-#include "agi/StringTools.h"
-
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 const char* const OrvaneAgiImpl::DEFAULT_CONTEXT = "vexorn-orvane-alias";
 
 OrvaneAgiImpl::OrvaneAgiImpl() = default;
 
-OrvaneAgiImpl::~OrvaneAgiImpl() {
-  std::free(defaultContext_);
-  std::free(debugLogger_);
-}
-
 bool OrvaneAgiImpl::isTerminated() const { return terminated_; }
 void OrvaneAgiImpl::setTerminated(bool terminated) { terminated_ = terminated; }
-const char* OrvaneAgiImpl::getDefaultContext() const { return defaultContext_; }
-void OrvaneAgiImpl::setDefaultContext(const char* context) { StringTools::assign(defaultContext_, context); }
-const char* OrvaneAgiImpl::getDebugLogger() const { return debugLogger_; }
-void OrvaneAgiImpl::setDebugLogger(const char* path) { StringTools::assign(debugLogger_, path); }
+const char* OrvaneAgiImpl::getDefaultContext() const { return defaultContext_.get(); }
+void OrvaneAgiImpl::setDefaultContext(const char* context) { defaultContext_.set(context); }
+const char* OrvaneAgiImpl::getDebugLogger() const { return debugLogger_.get(); }
+void OrvaneAgiImpl::setDebugLogger(const char* path) { debugLogger_.set(path); }
 bool OrvaneAgiImpl::getCheckIsDigitDocument() const { return checkIsDigitDocument_; }
 void OrvaneAgiImpl::setCheckIsDigitDocument(bool check) { checkIsDigitDocument_ = check; }
 
@@ -37,8 +28,4 @@ bool OrvaneAgiImpl::sayNumber(int number) {
   char text[16];
   std::snprintf(text, sizeof(text), "%d", number);
   return sayNumber(text);
-}
-
-std::string OrvaneAgiImpl::formatText(const char* format, va_list args) {
-  return StringTools::vformat(format, args);
 }

@@ -1,22 +1,12 @@
 #include "agi/OrvaneAgiResponse.h"
 
-#include "agi/StringTools.h"
-
-#include <cstdlib>
-#include <cstring>
-
-OrvaneAgiResponse::OrvaneAgiResponse() : code_(0), success_(false), result_(nullptr), data_(nullptr) {}
-
-OrvaneAgiResponse::~OrvaneAgiResponse() {
-  std::free(result_);
-  std::free(data_);
-}
+OrvaneAgiResponse::OrvaneAgiResponse() = default;
 
 int OrvaneAgiResponse::getCode() const { return code_; }
 void OrvaneAgiResponse::setCode(int code) { code_ = code; }
 bool OrvaneAgiResponse::isSuccess() const { return success_; }
 void OrvaneAgiResponse::setSuccess(bool success) { success_ = success; }
-const char* OrvaneAgiResponse::getResult() const { return result_; }
-void OrvaneAgiResponse::setResult(const char* result) { StringTools::assign(result_, result); }
-const char* OrvaneAgiResponse::getData() const { return data_; }
-void OrvaneAgiResponse::setData(const char* data) { StringTools::assign(data_, data); }
+const char* OrvaneAgiResponse::getResult() const { return result_.get(); }
+void OrvaneAgiResponse::setResult(const char* result) { result_.set(result); }
+const char* OrvaneAgiResponse::getData() const { return data_.get(); }
+void OrvaneAgiResponse::setData(const char* data) { data_.set(data); }

@@ -2,31 +2,18 @@
 
 #include <libxml/parser.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "agi/OrvaneAgiException.h"
-#include "agi/StringTools.h"
 #include "agi/XmlTools.h"
 
 OrvaneRobot::OrvaneRobot() = default;
 
-OrvaneRobot::~OrvaneRobot() {
-  clear(inputs_);
-  clear(agis_);
-  std::free(filename_);
-}
-
-void OrvaneRobot::clear(Values& values) {
-  for (Values::value_type& entry : values) std::free(entry.second);
-  values.clear();
-}
-
 bool OrvaneRobot::toXML(const char*) { return false; }
 
-const char* OrvaneRobot::getFilename() const { return filename_; }
+const char* OrvaneRobot::getFilename() const { return filename_.get(); }
 
-void OrvaneRobot::setFilename(const char* filename) { StringTools::assign(filename_, filename); }
+void OrvaneRobot::setFilename(const char* filename) { filename_.set(filename); }
 
 bool OrvaneRobot::load(const char* name) {
   xmlDocPtr document = nullptr;
@@ -113,21 +100,14 @@ bool OrvaneRobot::getEntry(xmlNodePtr node, bool agis) {
 
 bool OrvaneRobot::store(Values& values, const char* name, const char* value) {
   if (name == nullptr) return false;
-  char* copy = value != nullptr ? strdup(value) : nullptr;
-  Values::iterator found = values.find(name);
-  if (found != values.end()) {
-    std::free(found->second);
-    found->second = copy;
-  } else {
-    values[name] = copy;
-  }
+  values[name].set(value);
   return true;
 }
 
 const char* OrvaneRobot::lookup(const Values& values, const char* name) {
   if (name == nullptr) return nullptr;
   Values::const_iterator found = values.find(name);
-  return found != values.end() ? found->second : nullptr;
+  return found != values.end() ? found->second.get() : nullptr;
 }
 
 bool OrvaneRobot::setVariable(const char* name, const char* value) { return store(inputs_, name, value); }

@@ -69,10 +69,9 @@ bool StringTools::findRegex(const char* text, const char* pattern, std::vector<s
   return true;
 }
 
-void StringTools::assign(char*& member, const char* text) {
-  char* copy = text != nullptr ? strdup(text) : nullptr;
-  std::free(member);
-  member = copy;
+std::string StringTools::format(const char* format, ...) {
+  ORVANE_FORMAT_ARGUMENTS(text, format);
+  return text;
 }
 
 std::string StringTools::vformat(const char* format, va_list args) {

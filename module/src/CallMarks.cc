@@ -26,9 +26,9 @@ bool CallMarks::readArgument(const char* argument) {
   // text, then a ':' followed by at least one character.
   regex_t expression;
   if (regcomp(&expression, "mark::.+?:.+", REG_EXTENDED) != 0) return false;
-  const bool matches = regexec(&expression, argument, 0, nullptr, REG_NOTBOL) == 0;
+  const bool isMark = regexec(&expression, argument, 0, nullptr, REG_NOTBOL) == 0;
   regfree(&expression);
-  if (!matches) return false;
+  if (!isMark) return false;
 
   const std::string text = argument;
   const std::string::size_type separator = text.find("::");

@@ -1,18 +1,17 @@
 #include "module/ModuleIvr.h"
 
-#include <getopt.h>
-
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
-#include "agi/DebuggerTools.h"
-#include "agi/OrvaneAgi.h"
-#include "agi/OrvaneAgiEmulator.h"
+#include "agi/AgiStartup.h"
+#include "agi/NoticeReceiverGuard.h"
 #include "agi/OrvaneAgiException.h"
 
 namespace {
+
+const char* const kBannerMode = "mode addon dorvik";
 
 // The module may rename itself while it runs.
 const char* nameOf(const IModuleIvr& module) {
@@ -23,21 +22,14 @@ const char* nameOf(const IModuleIvr& module) {
 
 ModuleIvr::ModuleIvr() = default;
 
-ModuleIvr::~ModuleIvr() {
-  // The hook must not keep pointing at a runner that is gone.
-  if (DebuggerTools::getImpl() == this) DebuggerTools::setImpl(nullptr);
-}
+ModuleIvr::~ModuleIvr() = default;
 
 void ModuleIvr::notice(const char* text) {
   if (text == nullptr || agi == nullptr) return;
   agi->verbose("%s", text);
 }
 
-void ModuleIvr::usage(const char* version) {
-  std::fprintf(stderr, "            Vexorn Orvane AGI %s (cli)\n", version);
-  std::fprintf(stderr, "            Custom Application to Asterisk Integrations\n");
-  std::fprintf(stderr, "            \tmode addon dorvik\n");
-}
+void ModuleIvr::usage(const char* version) { AgiStartup::printBanner(version, kBannerMode); }
 
 int ModuleIvr::fail(const char* message) {
   if (agi != nullptr) {
@@ -49,66 +41,37 @@ int ModuleIvr::fail(const char* message) {
   } else {
     std::fprintf(stderr, "%s\n", message);
   }
-  delete agi;
-  agi = nullptr;
+  agi.reset();
   return 1;
 }
 
 int ModuleIvr::execute(int argc, char** argv, IModuleIvr& module) {
-  static const struct option options[] = {
-      {"version", no_argument, nullptr, 'v'},
-      {"emulator", no_argument, nullptr, 'e'},
-      {"robot", required_argument, nullptr, 'r'},
-      {nullptr, 0, nullptr, 0},
-  };
-  bool emulator = false;
-  bool hasRobot = false;
-  std::string robot;
-  int option;
-  while ((option = getopt_long(argc, argv, "evr:", options, nullptr)) != -1) {
-    switch (option) {
-      case 'v':
-        usage(ORVANE_VERSION);
-        return 0;
-      case 'e':
-        emulator = true;
-        break;
-      case 'r':
-        robot = optarg;
-        hasRobot = true;
-        break;
-      default:
-        std::fprintf(stderr, "Unknown option: `%c'\n", optopt);
-        return 1;
-    }
-  }
+  AgiStartup startup(usage);
+  if (!startup.readOptions(argc, argv)) return startup.exitStatus();
 
   try {
-    if (emulator) {
-      OrvaneAgiEmulator* emulated = new OrvaneAgiEmulator();
-      agi = emulated;
-      if (hasRobot) emulated->loadRobot(robot.c_str());
-    } else {
-      agi = new OrvaneAgi();
-    }
+    agi = startup.createAgi();
 
+    // The destination, then the configuration file; a first argument naming
+    // a ".json" file is the configuration file of an empty destination.
+    const std::vector<std::string>& arguments = startup.getArguments();
     const char* destination = nullptr;
     const char* configuration = nullptr;
-    int next = optind;
-    if (next < argc) {
-      if (std::strstr(argv[next], ".json") != nullptr) {
+    size_t next = 0;
+    if (next < arguments.size()) {
+      if (arguments[next].find(".json") != std::string::npos) {
         destination = "";
-        configuration = argv[next++];
+        configuration = arguments[next++].c_str();
       } else {
-        destination = argv[next++];
-        if (next < argc) configuration = argv[next++];
+        destination = arguments[next++].c_str();
+        if (next < arguments.size()) configuration = arguments[next++].c_str();
       }
     }
-    for (; next < argc; ++next) module.onReadArgument(argv[next]);
+    for (; next < arguments.size(); ++next) module.onReadArgument(arguments[next].c_str());
 
     try {
-      agi->verbose("Agi is loaded in mode %s", emulator ? "emulator" : "normal");
-      DebuggerTools::setImpl(this);
+      agi->verbose("Agi is loaded in mode %s", startup.isEmulator() ? "emulator" : "normal");
+      const NoticeReceiverGuard notices(this);
       if (destination != nullptr) {
         agi->verbose("Agi starting to destination %s", destination);
         module.setDestination(*agi, destination);
@@ -128,7 +91,6 @@ int ModuleIvr::execute(int argc, char** argv, IModuleIvr& module) {
   } catch (...) {
     return fail("unknown exception");
   }
-  delete agi;
-  agi = nullptr;
+  agi.reset();
   return 0;
 }

@@ -1,45 +1,35 @@
 // orvane-player: plays an XML template on one call, over the AGI channel of
 // standard input and output or in the console emulator.
-#include <getopt.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "agi/DebuggerTools.h"
-#include "agi/OrvaneAgi.h"
-#include "agi/OrvaneAgiEmulator.h"
+#include "agi/AgiStartup.h"
+#include "agi/NoticeReceiverGuard.h"
 #include "agi/OrvaneAgiException.h"
 #include "player/OrvaneAgiPlayer.h"
 #include "player/TemplateLoader.h"
 
 namespace {
 
-const char* const VERSION = ORVANE_VERSION;
+const char* const kVersion = ORVANE_VERSION;
+const char* const kBannerMode = "mode standard-alone tempory dist";
 
-const struct option myOptions[] = {{"version", no_argument, nullptr, 'v'},
-                                   {"emulator", no_argument, nullptr, 'e'},
-                                   {"robot", required_argument, nullptr, 'r'},
-                                   {nullptr, 0, nullptr, 0}};
-
-void usage(const char* version) {
-  std::fprintf(stderr, "            Vexorn Orvane AGI %s (cli)\n", version);
-  std::fprintf(stderr, "            Custom Application to Asterisk Integrations\n");
-  std::fprintf(stderr, "            \tmode standard-alone tempory dist\n");
-}
+void usage(const char* version) { AgiStartup::printBanner(version, kBannerMode); }
 
 // The objects of one run, destroyed in the orders the program ends with.
 struct Run {
   std::unique_ptr<OrvaneAgiImpl> agi;
   std::unique_ptr<OrvaneAgiTemplate> agiTemplate;
   std::unique_ptr<OrvaneAgiPlayer> player;
+  // The player as the notice receiver, while it exists.
+  std::optional<NoticeReceiverGuard> notices;
 
   void destroyPlayer() {
-    // No notice may reach a destroyed receiver.
-    if (player != nullptr && DebuggerTools::getImpl() == player.get()) DebuggerTools::setImpl(nullptr);
+    notices.reset();
     player.reset();
   }
 
@@ -49,7 +39,7 @@ struct Run {
   void finish() {
     agiTemplate.reset();
     deleteLoader();
-    if (player != nullptr && DebuggerTools::getImpl() == player.get()) DebuggerTools::setImpl(nullptr);
+    notices.reset();
     agi.reset();
     destroyPlayer();
   }
@@ -68,17 +58,17 @@ struct Run {
   }
 };
 
-int play(Run& run, int argc, char** argv) {
-  if (optind >= argc) throw OrvaneAgiException(403, "Template is required by Vexorn Orvane AGI");
-  const char* name = argv[optind];
-  for (int i = optind; i < argc; ++i) run.agi->appendArgument(argv[i]);
-  run.agi->verbose("Vexorn Orvane AGI v.%s in Asterisk %d using the template: %s", VERSION,
+int play(Run& run, const std::vector<std::string>& arguments) {
+  if (arguments.empty()) throw OrvaneAgiException(403, "Template is required by Vexorn Orvane AGI");
+  const char* name = arguments.front().c_str();
+  for (const std::string& argument : arguments) run.agi->appendArgument(argument.c_str());
+  run.agi->verbose("Vexorn Orvane AGI v.%s in Asterisk %d using the template: %s", kVersion,
                    run.agi->getAsteriskVersion(), name);
   run.agiTemplate.reset(TemplateLoader::getInstance()->fromXml(name));
   if (run.agiTemplate == nullptr) throw OrvaneAgiException(404, "Template with erros or not found: %s", name);
   run.agi->verbose("Template is found");
   run.player.reset(new OrvaneAgiPlayer());
-  DebuggerTools::setImpl(run.player.get());
+  run.notices.emplace(run.player.get());
   run.agi->verbose("Player created, starting running...");
   run.player->execute(run.agi.get(), run.agiTemplate.get());
   run.agi->verbose("Player finished");
@@ -89,38 +79,13 @@ int play(Run& run, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool emulator = false;
-  std::string robot;
-  bool hasRobot = false;
-  int option;
-  while ((option = getopt_long(argc, argv, "evr:", myOptions, nullptr)) != -1) {
-    switch (option) {
-      case 'r':
-        robot = optarg;
-        hasRobot = true;
-        break;
-      case 'v':
-        usage(VERSION);
-        return 0;
-      case 'e':
-        emulator = true;
-        break;
-      default:
-        std::fprintf(stderr, "Unknown option: `%c'\n", optopt);
-        return 1;
-    }
-  }
+  AgiStartup startup(usage);
+  if (!startup.readOptions(argc, argv)) return startup.exitStatus();
 
   Run run;
   try {
-    if (emulator) {
-      OrvaneAgiEmulator* agi = new OrvaneAgiEmulator();
-      run.agi.reset(agi);
-      if (hasRobot) agi->loadRobot(robot.c_str());
-    } else {
-      run.agi.reset(new OrvaneAgi());
-    }
-    return play(run, argc, argv);
+    run.agi = startup.createAgi();
+    return play(run, startup.getArguments());
   } catch (const std::exception& exception) {
     run.fail(exception.what());
   } catch (...) {

@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "agi/OrvaneAgi.h"
 
 int main(int argc, char** argv) {
-  OrvaneAgi* agi = new OrvaneAgi();
+  std::unique_ptr<OrvaneAgi> agi(new OrvaneAgi());
   for (int i = 1; i < argc; ++i) {
     std::string op = argv[i];
     std::string::size_type colon = op.find(':');
@@ -20,9 +21,9 @@ int main(int argc, char** argv) {
     if (name == "answer") {
       std::fprintf(stderr, "answer %d\n", agi->answer() ? 1 : 0);
     } else if (name == "input" || name == "var") {
-      char* value = name == "input" ? agi->input(arg.c_str(), 4, 5, "menu", 1) : agi->getVariable(arg.c_str());
-      std::fprintf(stderr, "%s %s -> %s\n", name.c_str(), arg.c_str(), value != nullptr ? value : "(null)");
-      std::free(value);
+      const std::unique_ptr<char, decltype(&std::free)> value(
+          name == "input" ? agi->input(arg.c_str(), 4, 5, "menu", 1) : agi->getVariable(arg.c_str()), &std::free);
+      std::fprintf(stderr, "%s %s -> %s\n", name.c_str(), arg.c_str(), value != nullptr ? value.get() : "(null)");
     } else if (name == "verbose") {
       agi->verbose("%s", arg.c_str());
     } else if (name == "set") {
@@ -39,6 +40,5 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "jump %d\n", agi->jump(arg.c_str()) ? 1 : 0);
     }
   }
-  delete agi;
   return 0;
 }

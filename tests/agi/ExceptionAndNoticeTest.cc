@@ -3,6 +3,7 @@
 #include <string>
 
 #include "agi/DebuggerTools.h"
+#include "agi/NoticeReceiverGuard.h"
 #include "agi/OrvaneAgiException.h"
 
 namespace {
@@ -26,7 +27,7 @@ TEST(OrvaneAgiException, MessageCodeAndExtra) {
   }
 }
 
-class Receiver : public DebuggerToolsImpl {
+class Receiver final : public DebuggerToolsImpl {
  public:
   void notice(const char* text) override { texts.push_back(text); }
   std::vector<std::string> texts;
@@ -46,6 +47,26 @@ TEST(DebuggerTools, DeliversFormattedNoticesToTheReceiver) {
   ASSERT_EQ(receiver.texts.size(), 2u);
   EXPECT_EQ(receiver.texts[0], "query q1 failed");
   EXPECT_EQ(receiver.texts[1].size(), 4095u);
+}
+
+TEST(DebuggerTools, GuardInstallsItsReceiverForItsLifetime) {
+  Receiver first;
+  Receiver second;
+  DebuggerTools::setImpl(nullptr);
+  {
+    const NoticeReceiverGuard guard(&first);
+    DebuggerTools::notice("to %s", "first");
+  }
+  DebuggerTools::notice("dropped");
+  EXPECT_EQ(first.texts, std::vector<std::string>{"to first"});
+  EXPECT_EQ(DebuggerTools::getImpl(), nullptr);
+  {
+    // A receiver installed since stays installed.
+    const NoticeReceiverGuard guard(&first);
+    DebuggerTools::setImpl(&second);
+  }
+  EXPECT_EQ(DebuggerTools::getImpl(), &second);
+  DebuggerTools::setImpl(nullptr);
 }
 
 }  // namespace

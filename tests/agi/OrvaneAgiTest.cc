@@ -129,6 +129,15 @@ TEST(OrvaneAgiCommands, VersionAndGotoSeparator) {
       {"agi_version: 13.38.2\n", 13, "EXEC Goto vexorn-orvane-alias,main,s"},
       {"agi_version:\n", 0, "EXEC Goto vexorn-orvane-alias|main|s"},
       {"agi_version: GIT-master\n", 0, "EXEC Goto vexorn-orvane-alias|main|s"},
+      {"agi_version: 1\n", 0, "EXEC Goto vexorn-orvane-alias|main|s"},
+      {"agi_version: 1.x\n", 0, "EXEC Goto vexorn-orvane-alias|main|s"},
+      // Numbers beyond an int's range: the major one is unreadable, the
+      // minor one counts as none.
+      {"agi_version: 99999999999999999999.1\n", 0, "EXEC Goto vexorn-orvane-alias|main|s"},
+      {"agi_version: 4294967297.1\n", 0, "EXEC Goto vexorn-orvane-alias|main|s"},
+      {"agi_version: 1.4294967302\n", 0, "EXEC Goto vexorn-orvane-alias|main|s"},
+      {"agi_version: 1.99999999999999999999\n", 0, "EXEC Goto vexorn-orvane-alias|main|s"},
+      {"agi_version: 18.99999999999999999999\n", 18, "EXEC Goto vexorn-orvane-alias,main,s"},
   };
   for (const Case& c : cases) {
     ScriptedAgi s(c.environment, {});
@@ -212,6 +221,18 @@ TEST(OrvaneAgiVariable, RepliesAndResults) {
       {"200 result=0", "0"},
       {"200 result=1 (a b)", "a b"},
       {"510 Invalid or unknown command", nullptr},
+      {"511 Command Not Permitted (dead channel)", nullptr},
+      {"200 result=1 x=y", nullptr},
+      // The value whole, as Asterisk sends it.
+      {"200 result=1 (f(x))", "f(x)"},
+      {"200 result=1 (John (Office))", "John (Office)"},
+      {"200 result=1 (a  b)", "a  b"},
+      {"200 result=1 ( padded )", " padded "},
+      {"200 result=1 (x=y z)", "x=y z"},
+      {"200 result=1 (timeout)", "timeout"},
+      {"200 result=1 ()", ""},
+      {"200 result=1 (open", "open"},
+      {"200 result=1 a) (b", "b"},
   };
   for (const Case& c : cases) {
     ScriptedAgi s("", {c.reply, "200 result=1"});
@@ -289,6 +310,52 @@ TEST(OrvaneAgiFormat, CommandsAreCutAt4095Characters) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].size(), 4095u);
   EXPECT_EQ(lines[1].size(), 4095u);
+}
+
+// A quoted argument too long for one line is cut before escaping: the line
+// keeps its closing quote and suffix, and no escape is split.
+TEST(OrvaneAgiFormat, QuotedArgumentsAreCutBeforeEscaping) {
+  struct Operation {
+    const char* prefix;
+    const char* suffix;
+    void (*run)(OrvaneAgi& agi, const std::string& text);
+  };
+  const Operation operations[] = {
+      {"VERBOSE \"", "\" 1", [](OrvaneAgi& agi, const std::string& text) { agi.verbose("%s", text.c_str()); }},
+      {"EXEC NoOp \"", "\" 1", [](OrvaneAgi& agi, const std::string& text) { agi.noop("%s", text.c_str()); }},
+      {"EXEC Set \"", "\"", [](OrvaneAgi& agi, const std::string& text) { agi.setVariable("V", text.c_str()); }},
+      {"EXEC Playback \"", "\"", [](OrvaneAgi& agi, const std::string& text) { agi.playback(text.c_str()); }},
+      {"EXEC Background \"", "\"", [](OrvaneAgi& agi, const std::string& text) { agi.background(text.c_str()); }},
+  };
+  const std::string texts[] = {std::string(5000, 'x'), std::string(5000, '"'), std::string(3000, '\\'),
+                               std::string(4085, 'x') + std::string(100, '"')};
+  for (const Operation& operation : operations) {
+    for (const std::string& text : texts) {
+      ScriptedAgi s("", {});
+      operation.run(s.agi(), text);
+      const std::string line = s.lines().back();
+      const std::string prefix = operation.prefix;
+      const std::string suffix = operation.suffix;
+      ASSERT_LE(line.size(), 4095u) << prefix;
+      // One character more would not have fitted.
+      EXPECT_GE(line.size(), 4094u) << prefix;
+      ASSERT_EQ(line.compare(0, prefix.size(), prefix), 0) << prefix;
+      ASSERT_EQ(line.compare(line.size() - suffix.size(), suffix.size(), suffix), 0) << prefix;
+      std::string sent;
+      const std::string quoted = line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+      for (size_t i = 0; i < quoted.size(); ++i) {
+        if (quoted[i] == '\\') {
+          ASSERT_LT(i + 1, quoted.size()) << prefix << " ends inside an escape";
+          ++i;
+        } else {
+          ASSERT_NE(quoted[i], '"') << prefix;
+        }
+        sent += quoted[i];
+      }
+      const std::string whole = prefix == "EXEC Set \"" ? "V=" + text : text;
+      EXPECT_EQ(whole.compare(0, sent.size(), sent), 0) << prefix;
+    }
+  }
 }
 
 }  // namespace

@@ -12,11 +12,11 @@
 
 namespace {
 
-const char* const CONFIGURATION = R"({"profile": {"route": [{"destinations": {"ura_padrao": 1200}}]}})";
-const char* const ROBOT =
+const char* const kConfiguration = R"({"profile": {"route": [{"destinations": {"ura_padrao": 1200}}]}})";
+const char* const kRobot =
     R"(<orvane-agi><agis><agi variable="var1" value="mark::segment:gold"/></agis></orvane-agi>)";
 
-const std::string BANNER =
+const std::string kBanner =
     "            Vexorn Orvane AGI 2.76.3 (cli)\n"
     "            Custom Application to Asterisk Integrations\n"
     "            \tmode addon dorvik\n";
@@ -45,8 +45,8 @@ std::vector<std::string> emulatorVerbose(const AgiCall& call) {
 class ModuleIvrProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir.write("ivr.json", CONFIGURATION);
-    dir.write("robot1.xml", ROBOT);
+    dir.write("ivr.json", kConfiguration);
+    dir.write("robot1.xml", kRobot);
   }
 
   AgiPeer program(std::vector<std::string> arguments) {
@@ -92,6 +92,17 @@ TEST_F(ModuleIvrProgramTest, PositionalArgumentsInRealMode) {
        {loaded, "Agi starting to destination ", "test destination []",
         "Agi starting configuration with file conf.json.bak",
         "configuration file conf.json.bak not exists", player, ready, finished}},
+      // Options come first: later arguments starting with '-' are arguments,
+      // and the first "--" among them is dropped.
+      {{"5000", "-1", "-v", "mark::a:b"},
+       {loaded, "Agi starting to destination 5000", "test destination [5000]",
+        "Agi starting configuration with file -1", "configuration file -1 not exists", player, "mark [a]=[b]",
+        ready, finished}},
+      {{"5000", "--", "ivr.json", "-x", "--", "mark::a:b"},
+       {loaded, "Agi starting to destination 5000", "test destination [5000]",
+        "Agi starting configuration with file ivr.json", routeLoaded, player, "mark [a]=[b]", ready,
+        finished}},
+      {{"--", "-1"}, {loaded, "Agi starting to destination -1", "test destination [-1]", player, ready, finished}},
       {{"5000", "ivr.json", "plain", "other.json", "mark::a:b"},
        {loaded, "Agi starting to destination 5000", "test destination [5000]",
         "Agi starting configuration with file ivr.json", routeLoaded, player, "mark [a]=[b]", ready,
@@ -153,7 +164,7 @@ TEST_F(ModuleIvrProgramTest, VersionBannerEndsTheRunAtOnce) {
     const std::string line = ::testing::PrintToString(arguments);
     AgiCall call = program(arguments).run();
     EXPECT_EQ(0, call.exitStatus) << line;
-    EXPECT_EQ(BANNER, call.errorOutput) << line;
+    EXPECT_EQ(kBanner, call.errorOutput) << line;
     EXPECT_TRUE(call.lines.empty()) << line;
   }
 }

@@ -10,8 +10,8 @@
 
 namespace {
 
-const char* const ROUTE = R"({"destinations": {"ura_padrao": 1200}})";
-const char* const AUDIO =
+const char* const kRoute = R"({"destinations": {"ura_padrao": 1200}})";
+const char* const kAudio =
     R"({"dir": "/var/audios/vip/", "variables": {"description": "vip", "values": [{"mark": "vip", "value": "1"}]}})";
 
 std::string profileWith(const std::string& route, const std::string& audio = "") {
@@ -87,17 +87,17 @@ TEST_F(ProfileTest, LoadReportsEveryOutcomeWithOneMessage) {
        {"no profile in configuration file %s"}, 0, 0},
       {"top level no object", "[1, 2]", true, false, {"no profile in configuration profile file %s"}, 0, 0},
       {"profile no object", "{\"profile\": 5}", true, false, {noRoute}, 0, 0},
-      {"no route beside valid audio", std::string("{\"profile\": {\"audio\": [") + AUDIO + "]}}", true,
+      {"no route beside valid audio", std::string("{\"profile\": {\"audio\": [") + kAudio + "]}}", true,
        false, {noRoute}, 0, 0},
       {"route no array", "{\"profile\": {\"route\": {}}}", true, false, {noRoute}, 0, 0},
-      {"route only", profileWith(ROUTE), true, true, {routeLoaded}, 1, 0},
-      {"comments are dropped", "// routes\n" + profileWith(ROUTE) + " /* end */", true, true,
+      {"route only", profileWith(kRoute), true, true, {routeLoaded}, 1, 0},
+      {"comments are dropped", "// routes\n" + profileWith(kRoute) + " /* end */", true, true,
        {routeLoaded}, 1, 0},
-      {"route and audio", profileWith(ROUTE, AUDIO), true, true, {routeLoaded, audioLoaded}, 1, 1},
+      {"route and audio", profileWith(kRoute, kAudio), true, true, {routeLoaded, audioLoaded}, 1, 1},
       {"audio no array", R"({"profile": {"route": [], "audio": {}}})", true, false,
        {routeLoaded, "no audio is not array in configuration profile file %s"}, 0, 0},
       {"route elements without usable destinations are skipped",
-       profileWith(std::string("1, \"x\", {}, {\"destinations\": [1]}, ") + ROUTE), true, true,
+       profileWith(std::string("1, \"x\", {}, {\"destinations\": [1]}, ") + kRoute), true, true,
        {routeLoaded}, 1, 0},
       {"route variables no object: unconditional entry",
        profileWith(R"({"destinations": {"a": "1"}, "variables": []})"), true, true, {routeLoaded}, 1, 0},
@@ -117,20 +117,20 @@ TEST_F(ProfileTest, LoadReportsEveryOutcomeWithOneMessage) {
       {"destination value with no text form",
        profileWith(R"({"destinations": {"a": "1", "b": {"c": 1}}})"), true, false, {badRoute}, 1, 0},
       {"entries before a failure stay",
-       profileWith(std::string(ROUTE) + R"(, {"destinations": {"a": [1]}})"), true, false, {badRoute}, 2,
+       profileWith(std::string(kRoute) + R"(, {"destinations": {"a": [1]}})"), true, false, {badRoute}, 2,
        0},
-      {"audio element no object is skipped", profileWith(ROUTE, std::string("7, ") + AUDIO), true, true,
+      {"audio element no object is skipped", profileWith(kRoute, std::string("7, ") + kAudio), true, true,
        {routeLoaded, audioLoaded}, 1, 1},
-      {"audio without variables", profileWith(ROUTE, R"({"dir": "/d/"})"), true, false,
+      {"audio without variables", profileWith(kRoute, R"({"dir": "/d/"})"), true, false,
        {routeLoaded, badAudio}, 1, 0},
       {"audio dir no text",
-       profileWith(ROUTE, R"({"dir": 5, "variables": {"description": "d", "values": []}})"), true, false,
+       profileWith(kRoute, R"({"dir": 5, "variables": {"description": "d", "values": []}})"), true, false,
        {routeLoaded, badAudio}, 1, 0},
       {"audio description no text",
-       profileWith(ROUTE, R"({"dir": "/d/", "variables": {"description": 1, "values": []}})"), true,
+       profileWith(kRoute, R"({"dir": "/d/", "variables": {"description": 1, "values": []}})"), true,
        false, {routeLoaded, badAudio}, 1, 0},
       {"audio mark repeated: entry not added",
-       profileWith(ROUTE, std::string(AUDIO) + ", " +
+       profileWith(kRoute, std::string(kAudio) + ", " +
                               audioWith(R"({"mark": "a", "value": "1"}, {"mark": "a", "value": "1"})")),
        true, false, {routeLoaded, badAudio}, 1, 1},
   };
@@ -172,7 +172,7 @@ TEST_F(ProfileTest, DestinationsReadEveryScalarAsText) {
 }
 
 TEST_F(ProfileTest, UnconditionalRouteMapsEveryCallAndUnmappedKeysMapToThemselves) {
-  ASSERT_TRUE(load(profileWith(ROUTE).c_str()));
+  ASSERT_TRUE(load(profileWith(kRoute).c_str()));
   const CallMarks::Map marks{{"state", "ready"}};
   EXPECT_STREQ("1200", profile.getDestination(marks, "ura_padrao"));
   EXPECT_STREQ("1200", profile.getDestination(CallMarks::Map(), "ura_padrao"));
@@ -238,7 +238,7 @@ TEST_F(ProfileTest, PriorityIsKeptAndOneUnlessAnUnsignedInteger) {
 }
 
 TEST_F(ProfileTest, AudioDirectoryFollowsTheMarks) {
-  ASSERT_TRUE(load(profileWith(ROUTE, std::string(AUDIO) + ", " +
+  ASSERT_TRUE(load(profileWith(kRoute, std::string(kAudio) + ", " +
                                           R"({"dir": "/var/audios/pj/", "variables": {"description": "pj",
                                               "values": [{"mark": "type", "value": "pj"}]}},
                                              {"dir": "/var/audios/all/", "variables": {"description": "all",

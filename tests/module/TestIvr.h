@@ -17,7 +17,7 @@
 //   throw:PHASE:KIND      throw in PHASE (argument, destination,
 //                         configuration, play) an exception of KIND (agi,
 //                         json, std, other)
-class TestIvr : public IModuleIvr {
+class TestIvr final : public IModuleIvr {
  public:
   TestIvr();
 

@@ -6,6 +6,7 @@
 
 #include "HttpStandIn.h"
 #include "PlayerTestSupport.h"
+#include "TempDirectory.h"
 
 namespace {
 
@@ -217,6 +218,65 @@ TEST(Program, ClientLibraryThatCannotBeLoadedFailsItsStep) {
             std::string::npos)
       << call.errorOutput;
   EXPECT_NE(call.errorOutput.find("Failure on loading libpq.so.5: "), std::string::npos) << call.errorOutput;
+}
+
+}  // namespace
+
+namespace {
+
+// Runs orvane-player on the AGI peer with a template "t.xml" of one block
+// "main" holding `steps`, written into a scratch folder the program runs in.
+AgiCall playSteps(const std::string& steps, std::vector<std::string> arguments,
+                  std::vector<AgiExchange> script = {}) {
+  TempDirectory dir;
+  dir.write("t.xml", mainBlock(steps));
+  arguments.insert(arguments.begin(), playerProgram());
+  AgiPeer peer(arguments);
+  peer.environment("agi_callerid", "5511999990000").environment("agi_version", "18.1.0");
+  peer.workingDirectory(dir.path()).script(std::move(script)).timeoutSeconds(30);
+  return peer.run();
+}
+
+// Options come first: after the template name an argument starting with
+// '-' (a negative number from the dialplan) is an argument; the first "--"
+// among the arguments is dropped.
+TEST(Program, ArgumentsAfterTheTemplateNameMayStartWithADash) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string second;
+  };
+  const Case cases[] = {
+      {{"t.xml", "-1"}, "[-1]"},
+      {{"t.xml", "--", "-1"}, "[-1]"},
+      {{"--", "t.xml", "-1"}, "[-1]"},
+      {{"t.xml", "-v", "-x"}, "[-v]"},
+      {{"t.xml", "--", "--"}, "[--]"},
+  };
+  for (const Case& c : cases) {
+    const std::string line = ::testing::PrintToString(c.arguments);
+    AgiCall call = playSteps("<step type=\"verbose\">[_${arg.2}]</step>", c.arguments);
+    EXPECT_EQ(call.exitStatus, 0) << line;
+    EXPECT_EQ(call.errorOutput, "") << line;
+    EXPECT_TRUE(contains(call.verboseTexts(), c.second)) << line;
+    EXPECT_EQ(call.verboseTexts().back(), "Player finished") << line;
+  }
+}
+
+// A channel variable reads whole, as Asterisk sends it: parentheses and
+// runs of blanks included.
+TEST(Program, ChannelVariablesReadWhole) {
+  AgiCall call = playSteps("<step type=\"verbose\">[_${A}]</step><step type=\"verbose\">[_${B}]</step>"
+                           "<step type=\"verbose\">[_${C}]</step>",
+                           {"t.xml"},
+                           {{"GET VARIABLE A", "200 result=1 (John (Office))"},
+                            {"GET VARIABLE B", "200 result=1 (f(x))"},
+                            {"GET VARIABLE C", "200 result=1 (a  b)"}});
+  EXPECT_EQ(call.exitStatus, 0);
+  EXPECT_EQ(call.unusedExchanges, 0u);
+  const std::vector<std::string> texts = call.verboseTexts();
+  EXPECT_TRUE(contains(texts, "[John (Office)]"));
+  EXPECT_TRUE(contains(texts, "[f(x)]"));
+  EXPECT_TRUE(contains(texts, "[a  b]"));
 }
 
 }  // namespace

@@ -9,6 +9,10 @@ class AbstractXmlParser {
  public:
   virtual bool loadFromXML(xmlNodePtr node) = 0;
   virtual bool toXML(const char* path) = 0;
+
+ protected:
+  // Objects are never deleted as parsers.
+  ~AbstractXmlParser() = default;
 };
 
 #endif

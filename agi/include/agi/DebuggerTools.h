@@ -6,7 +6,7 @@
 
 // Process-wide notice hook: formats a notice and hands it to the one
 // installed receiver, which it never owns.
-class DebuggerTools {
+class DebuggerTools final {
  public:
   static void setImpl(DebuggerToolsImpl* impl);
   static DebuggerToolsImpl* getImpl();

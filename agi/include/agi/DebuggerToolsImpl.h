@@ -6,6 +6,10 @@
 class DebuggerToolsImpl {
  public:
   virtual void notice(const char* text) = 0;
+
+ protected:
+  // The hook never owns its receiver.
+  ~DebuggerToolsImpl() = default;
 };
 
 #endif

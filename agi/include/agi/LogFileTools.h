@@ -5,7 +5,7 @@ class OrvaneAgiImpl;
 
 // Appending to the files that programs log to (debug files, template
 // logger steps).
-class LogFileTools {
+class LogFileTools final {
  public:
   // Appends `content` as it is to the file at `path`, created when missing.
   // A failure to open or to write (a full disk shows only when the file is

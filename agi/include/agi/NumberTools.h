@@ -4,7 +4,7 @@
 // Number reading that never overflows: values beyond an int's range are
 // kept at INT_MAX (or INT_MIN), as every reader of typed digits, attributes
 // and settings in the suite expects.
-class NumberTools {
+class NumberTools final {
  public:
   // Leading digits of `text` (no blanks, no sign); `end`, when given, is set
   // to the first character after them. NULL reads as 0.

@@ -6,7 +6,7 @@
 #include "agi/OrvaneAgiResponse.h"
 
 // The real AGI object: speaks the AGI protocol over the channel.
-class OrvaneAgi : public nanoagi::AGI, public OrvaneAgiImpl {
+class OrvaneAgi final : public nanoagi::AGI, public OrvaneAgiImpl {
  public:
   OrvaneAgi();
   OrvaneAgi(std::istream& in, std::ostream& out);
@@ -44,11 +44,26 @@ class OrvaneAgi : public nanoagi::AGI, public OrvaneAgiImpl {
   // The evaluation of a reply's result text; throws OrvaneAgiException (400)
   // for the replies it cannot evaluate.
   static void evaluateText(const std::string& text, OrvaneAgiResponse& response);
-  // Escapes '"' and '\' for a double-quoted AGI argument.
-  static std::string quote(const std::string& text);
+  // The command line `prefix "text"suffix`, with '"' and '\' of the text
+  // escaped for a double-quoted AGI argument. A text too long for one line
+  // is cut before escaping, so the line keeps its closing quote and suffix
+  // within 4095 characters.
+  static std::string quotedCommand(const char* prefix, const std::string& text, const char* suffix);
 
  private:
-  bool quotedLine(const char* prefix, const std::string& text);
+  // One data command: performs the exchange, keeps the reply's result text
+  // in `text` and writes it on the verbose channel. False when nothing
+  // answered (end of input); `success` tells whether the reply signalled
+  // success.
+  bool receive(const std::string& command, std::string& text, bool& success);
+  // The value of a channel variable in the result text of its reply: what
+  // the parentheses hold, whole, or else the evaluated data. False when the
+  // text cannot be evaluated.
+  static bool variableValue(const std::string& text, std::string& value);
+  // One decimal number of a version text, as strtol reads it; false when
+  // there is none or it lies beyond an int's range. `end` is set to the
+  // first character after what was read.
+  static bool readVersionNumber(const char* text, int& number, const char*& end);
 };
 
 #endif

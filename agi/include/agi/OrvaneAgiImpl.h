@@ -1,11 +1,11 @@
 #ifndef ORVANE_AGI_ORVANEAGIIMPL_H
 #define ORVANE_AGI_ORVANEAGIIMPL_H
 
-#include <cstdarg>
 #include <string>
 #include <vector>
 
 #include "agi/Format.h"
+#include "agi/OwnedText.h"
 
 // The AGI object through which every program acts on its call: twenty
 // telephony operations and a little call state. Texts returned by
@@ -14,7 +14,7 @@
 class OrvaneAgiImpl {
  public:
   OrvaneAgiImpl();
-  virtual ~OrvaneAgiImpl();
+  virtual ~OrvaneAgiImpl() = default;
   OrvaneAgiImpl(const OrvaneAgiImpl&) = delete;
   OrvaneAgiImpl& operator=(const OrvaneAgiImpl&) = delete;
 
@@ -54,16 +54,12 @@ class OrvaneAgiImpl {
   // Dialplan context of a jump without a configured default context.
   static const char* const DEFAULT_CONTEXT;
 
- protected:
-  // printf-style formatting into a 4096-byte buffer (cut at 4095 characters).
-  static std::string formatText(const char* format, va_list args);
-
  private:
   bool terminated_ = false;
   std::vector<std::string> arguments_;
-  char* defaultContext_ = nullptr;
+  OwnedText defaultContext_;
   bool checkIsDigitDocument_ = false;
-  char* debugLogger_ = nullptr;
+  OwnedText debugLogger_;
 };
 
 #endif

@@ -1,12 +1,14 @@
 #ifndef ORVANE_AGI_ORVANEAGIRESPONSE_H
 #define ORVANE_AGI_ORVANEAGIRESPONSE_H
 
+#include "agi/OwnedText.h"
+
 // Evaluated reply of a data command; created by OrvaneAgi::evaluate and
 // owned by its caller.
-class OrvaneAgiResponse {
+class OrvaneAgiResponse final {
  public:
   OrvaneAgiResponse();
-  ~OrvaneAgiResponse();
+  ~OrvaneAgiResponse() = default;
   OrvaneAgiResponse(const OrvaneAgiResponse&) = delete;
   OrvaneAgiResponse& operator=(const OrvaneAgiResponse&) = delete;
 
@@ -20,10 +22,10 @@ class OrvaneAgiResponse {
   void setData(const char* data);
 
  private:
-  int code_;
-  bool success_;
-  char* result_;
-  char* data_;
+  int code_ = 0;
+  bool success_ = false;
+  OwnedText result_;
+  OwnedText data_;
 };
 
 #endif

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "agi/AbstractXmlParser.h"
+#include "agi/OwnedText.h"
 
 // The emulator's script: typed inputs and AGI environment values read from
 // a robot file (root "orvane-agi", lists "inputs" and "agis").
-class OrvaneRobot : public AbstractXmlParser {
+class OrvaneRobot final : public AbstractXmlParser {
  public:
   OrvaneRobot();
-  ~OrvaneRobot();
+  ~OrvaneRobot() = default;
   OrvaneRobot(const OrvaneRobot&) = delete;
   OrvaneRobot& operator=(const OrvaneRobot&) = delete;
 
@@ -31,14 +32,14 @@ class OrvaneRobot : public AbstractXmlParser {
   void setFilename(const char* filename);
 
  private:
-  typedef std::map<std::string, char*> Values;
+  // A value may be stored as NULL.
+  typedef std::map<std::string, OwnedText> Values;
   static bool store(Values& values, const char* name, const char* value);
   static const char* lookup(const Values& values, const char* name);
-  static void clear(Values& values);
   bool loadList(xmlNodePtr node, const char* entryName, bool agis);
   bool getEntry(xmlNodePtr node, bool agis);
 
-  char* filename_ = nullptr;
+  OwnedText filename_;
   Values inputs_;
   Values agis_;
 };

@@ -6,7 +6,7 @@
 // A text member that a class owns and that may be absent: `get` gives NULL
 // while no text is set, so callers can tell "no value" from "empty value".
 // Setting copies the argument; setting NULL clears.
-class OwnedText {
+class OwnedText final {
  public:
   OwnedText() = default;
   explicit OwnedText(const char* text) { set(text); }

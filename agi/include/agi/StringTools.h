@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "agi/Format.h"
+
 // Text operations shared by the whole suite. A character set is a C text
 // whose characters are all removed; a NULL set removes nothing.
-class StringTools {
+class StringTools final {
  public:
   static void ltrim(std::string& text, const char* set);
   static void ltrim(std::string& text);
@@ -19,12 +21,21 @@ class StringTools {
                                 const std::string& replacement);
   static bool findRegex(const char* text, const char* pattern, std::vector<std::string>& out);
 
-  // Heap-owned C text members: keeps a malloc'ed copy of `text` (NULL
-  // clears) and frees the text it replaces.
-  static void assign(char*& member, const char* text);
   // printf-style formatting into a 4096-byte buffer: longer texts are cut at
   // 4095 characters.
   static std::string vformat(const char* format, va_list args);
+  static std::string format(const char* format, ...) ORVANE_PRINTF(1, 2);
 };
+
+// Inside a printf-style function whose last named parameter is `format`:
+// declares `text` as its arguments formatted by StringTools::vformat.
+#define ORVANE_FORMAT_ARGUMENTS(text, format)            \
+  std::string text;                                      \
+  do {                                                   \
+    va_list text##Arguments;                             \
+    va_start(text##Arguments, format);                   \
+    text = StringTools::vformat(format, text##Arguments); \
+    va_end(text##Arguments);                             \
+  } while (0)
 
 #endif

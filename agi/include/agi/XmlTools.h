@@ -5,7 +5,7 @@
 
 #include <string>
 
-class XmlTools {
+class XmlTools final {
  public:
   // First element node starting with `node` and following the sibling links.
   static xmlNodePtr getElementNode(xmlNodePtr node);

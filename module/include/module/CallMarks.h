@@ -11,7 +11,7 @@
 // (the empty one included). Marks come from "mark::NAME:VALUE" arguments,
 // from the AGI environment entries "var1" to "var9" and from the call flow;
 // nothing removes a mark.
-class CallMarks {
+class CallMarks final {
  public:
   typedef std::map<std::string, std::string> Map;
 

@@ -5,6 +5,7 @@
 
 #include "agi/Format.h"
 #include "agi/OrvaneAgiImpl.h"
+#include "agi/OwnedText.h"
 
 // Base class of every native IVR module. The runner (ModuleIvr) hands the
 // module its further command-line arguments, then calls setDestination,
@@ -12,9 +13,9 @@
 // borrows that object.
 class IModuleIvr {
  public:
-  // Keeps a malloc'ed copy of the name; NULL keeps none.
+  // Keeps a copy of the name; NULL keeps none.
   explicit IModuleIvr(const char* name);
-  virtual ~IModuleIvr();
+  virtual ~IModuleIvr() = default;
   IModuleIvr(const IModuleIvr&) = delete;
   IModuleIvr& operator=(const IModuleIvr&) = delete;
 
@@ -28,7 +29,7 @@ class IModuleIvr {
   virtual void rename(const char* name);
 
   const char* getName() const;
-  // Keeps a copy of the text and frees the old name; NULL clears it.
+  // Keeps a copy of the text; NULL clears the name.
   void setName(const char* name);
 
   // printf-style text into `out` (cut at 4095 characters); a NULL format
@@ -44,7 +45,7 @@ class IModuleIvr {
   static int time2Int(const char* text);
 
  private:
-  char* name_ = nullptr;
+  OwnedText name_;
 };
 
 #endif

@@ -1,13 +1,15 @@
 #ifndef ORVANE_MODULE_MODULEIVR_H
 #define ORVANE_MODULE_MODULEIVR_H
 
+#include <memory>
+
 #include "agi/DebuggerToolsImpl.h"
 #include "agi/OrvaneAgiImpl.h"
 #include "module/IModuleIvr.h"
 
-// The start-up path shared by every native IVR program: `main` creates its
-// module and a runner, and returns what execute returns.
-class ModuleIvr : public DebuggerToolsImpl {
+// The runner of every native IVR program: `main` creates its module and a
+// runner, and returns what execute returns.
+class ModuleIvr final : public DebuggerToolsImpl {
  public:
   ModuleIvr();
   virtual ~ModuleIvr();
@@ -17,9 +19,9 @@ class ModuleIvr : public DebuggerToolsImpl {
   // Notices go to the verbose channel while the AGI object exists.
   void notice(const char* text) override;
 
-  // Parses the options ("evr:"), creates the AGI object, hands the
-  // positional arguments to the module and runs it. The AGI object is
-  // deleted before returning. 0 when the module ran to its end, 1 after an
+  // Reads the options (AgiStartup), creates the AGI object, hands the
+  // positional arguments to the module and runs it, installed as the notice
+  // receiver meanwhile. The AGI object is deleted before returning. 0 when the module ran to its end, 1 after an
   // option error or a failure that escaped the module.
   int execute(int argc, char** argv, IModuleIvr& module);
 
@@ -29,7 +31,8 @@ class ModuleIvr : public DebuggerToolsImpl {
  private:
   int fail(const char* message);
 
-  OrvaneAgiImpl* agi = nullptr;
+  // Exists from its creation in execute until execute returns.
+  std::unique_ptr<OrvaneAgiImpl> agi;
 };
 
 #endif

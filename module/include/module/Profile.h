@@ -16,7 +16,7 @@
 // configuration file. Its route entries map destination keys to dialplan
 // targets and its audio entries choose the prompt directory, each under a
 // condition on the call's marks; entries are tried in file order.
-class Profile {
+class Profile final {
  public:
   // Prompt directory of the calls that no audio entry matches.
   static const char* const DEFAULT_AUDIO_DIR;

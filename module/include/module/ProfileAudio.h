@@ -9,7 +9,7 @@
 // One audio entry of a routing profile: the directory of the prompt files
 // (ending in '/', prompt names are appended to it) for the calls that match
 // its condition.
-class ProfileAudio {
+class ProfileAudio final {
  public:
   ProfileAudio();
   ~ProfileAudio();

@@ -11,7 +11,7 @@
 // A described set of required marks. A call matches when it carries every
 // required mark with exactly the required value; no required mark matches
 // every call.
-class ProfileCondition {
+class ProfileCondition final {
  public:
   ProfileCondition();
   ~ProfileCondition();

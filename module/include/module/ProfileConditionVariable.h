@@ -5,7 +5,7 @@
 
 // One mark that a profile condition requires, with the value it must have.
 // The priority is kept as read; matching does not use it.
-class ProfileConditionVariable {
+class ProfileConditionVariable final {
  public:
   ProfileConditionVariable(const std::string& mark, const std::string& value, unsigned int priority);
 

@@ -9,7 +9,7 @@
 
 // One route entry of a routing profile: destination keys mapped to dialplan
 // targets for the calls that match its condition.
-class ProfileDestination {
+class ProfileDestination final {
  public:
   ProfileDestination();
   ~ProfileDestination();

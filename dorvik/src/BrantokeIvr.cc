@@ -1,0 +1,5 @@
+#include "dorvik/BrantokeIvr.h"
+
+BrantokeIvr::BrantokeIvr() { rename("brantoke"); }
+
+BrantokeIvr::~BrantokeIvr() = default;

@@ -1,0 +1,20 @@
+#ifndef ORVANE_ISP_QUELLBROOK_H
+#define ORVANE_ISP_QUELLBROOK_H
+
+#include <json/value.h>
+
+#include <string>
+
+#include "isp/Plugin.h"
+
+// The ISP module with the Quellbrook add-on: all seven service endpoints.
+class Quellbrook final : public Plugin {
+ public:
+  void onLoadPlugin(OrvaneAgiImpl& agi, Json::Value plugin) override;
+
+ private:
+  std::string driver_;
+  std::string id_;
+};
+
+#endif
