@@ -12,6 +12,7 @@ packages=(
   libmariadb-dev libmariadb-dev-compat freetds-dev
   libcurl4 libpq5 libmariadb3 libsybdb5
   postgresql mariadb-server python3 time
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

@@ -4,6 +4,12 @@
 
 namespace nanoagi {
 
+namespace {
+
+const std::string::size_type kMaximumLine = 65536;
+
+}  // namespace
+
 AGI::AGI() : AGI(std::cin, std::cout) {}
 
 AGI::AGI(std::istream& in, std::ostream& out) : in_(in), out_(out) { rcin(environment_); }
@@ -26,11 +32,19 @@ bool AGI::split(const std::string& line, std::map<std::string, std::string>& env
 void AGI::trim(std::string& text) { StringTools::trim(text); }
 
 bool AGI::readLine(std::string& line) {
-  if (!std::getline(in_, line)) {
-    line.clear();
-    return false;
+  // A line longer than any Asterisk writes is cut, so a broken peer cannot
+  // grow the process without bound; the rest of it up to the line end is
+  // read and dropped.
+  line.clear();
+  std::streambuf* input = in_.rdbuf();
+  bool read = false;
+  for (int c = input->sbumpc(); c != std::char_traits<char>::eof(); c = input->sbumpc()) {
+    read = true;
+    if (c == '\n') return true;
+    if (line.size() < kMaximumLine) line.push_back(static_cast<char>(c));
   }
-  return true;
+  in_.setstate(std::ios::eofbit);
+  return read;
 }
 
 bool AGI::wcout(const std::string& command, std::string& result) {

@@ -47,6 +47,17 @@ TEST(AgiChannel, EnvironmentEndedByEndOfInput) {
   EXPECT_EQ(out.str(), "ANSWER\n");
 }
 
+TEST(AgiChannel, OverlongLinesAreCut) {
+  const std::string value(200000, 'v');
+  std::istringstream in("agi_request: " + value + "\nagi_channel: SIP/1\n\n200 result=1 (" + value + ")\n");
+  std::ostringstream out;
+  Channel channel(in, out);
+  EXPECT_EQ(channel.environment().at("agi_request").size(), 65536u - std::string("agi_request:").size() - 1);
+  EXPECT_EQ(channel.environment().at("agi_channel"), "SIP/1");
+  EXPECT_TRUE(channel.cmd("GET VARIABLE X"));
+  EXPECT_EQ(channel.result().size(), 65536u - std::string("200 result=").size());
+}
+
 TEST(AgiChannel, ReplyLines) {
   struct Case {
     const char* reply;
