@@ -69,6 +69,34 @@ bool StringTools::findRegex(const char* text, const char* pattern, std::vector<s
   return true;
 }
 
+bool StringTools::utf8IsValid(const std::string& text) {
+  const std::string::size_type length = text.size();
+  std::string::size_type position = 0;
+  while (position < length) {
+    const unsigned char lead = static_cast<unsigned char>(text[position]);
+    std::string::size_type continuations;
+    if (lead < 0x80) {
+      continuations = 0;
+    } else if (lead >= 0xC0 && lead <= 0xDF) {
+      continuations = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      continuations = 2;
+    } else if (lead >= 0xF0 && lead <= 0xF7) {
+      continuations = 3;
+    } else {
+      return false;
+    }
+    if (length - position - 1 < continuations) return false;
+    for (std::string::size_type i = 1; i <= continuations; ++i) {
+      const unsigned char next = static_cast<unsigned char>(text[position + i]);
+      if (next < 0x80 || next > 0xBF) return false;
+      if (i == 1 && lead == 0xED && (next & 0xA0) == 0xA0) return false;
+    }
+    position += continuations + 1;
+  }
+  return true;
+}
+
 std::string StringTools::format(const char* format, ...) {
   ORVANE_FORMAT_ARGUMENTS(text, format);
   return text;

@@ -62,6 +62,32 @@ TEST(StringTools, FindRegex) {
 
 }  // namespace
 
+TEST(StringTools, Utf8IsValid) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"abc", true},
+      {"\xC3\xA9", true},                  // two-byte character
+      {"\xF0\x9F\x98\x80", true},          // four-byte character
+      {"\xED\x9F\xBF", true},              // last character below the surrogates
+      {"\xC0\x80", true},                  // overlong forms pass
+      {"\xE0\x80\x80", true},
+      {"\xC3", false},                      // cut by the end of the text
+      {"\xE2\x82", false},
+      {"\xED\xA0\x80", false},              // an encoded surrogate
+      {"\xF8\x88\x80\x80\x80", false},      // five-byte lead
+      {"\x80", false},                      // continuation without lead
+      {"\xC3\x28", false},                  // continuation byte out of range
+      {"a\xFF" "b", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StringTools::utf8IsValid(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
+  }
+}
+
 TEST(NumberToolsTest, ReadsSaturating) {
   struct Case {
     const char* text;

@@ -20,6 +20,10 @@ class StringTools final {
   static void findAndReplaceAll(std::string& text, const std::string& search,
                                 const std::string& replacement);
   static bool findRegex(const char* text, const char* pattern, std::vector<std::string>& out);
+  // Well-formed UTF-8: lead bytes C0-DF, E0-EF and F0-F7 take one, two and
+  // three continuation bytes (80-BF); ED A0-BF (surrogates) is refused,
+  // overlong forms are not. The empty text is valid.
+  static bool utf8IsValid(const std::string& text);
 
   // printf-style formatting into a 4096-byte buffer: longer texts are cut at
   // 4095 characters.

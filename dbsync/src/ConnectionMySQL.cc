@@ -1,0 +1,96 @@
+#include <mysql.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "dbsync/Connection.h"
+#include "dbsync/DataSet.h"
+#include "dbsync/Database.h"
+#include "dbsync/OrvaneDbSyncException.h"
+
+namespace {
+
+// Ends the client library when the statement is done, whatever way.
+struct LibraryEnd {
+  ~LibraryEnd() { mysql_server_end(); }
+};
+struct HandleCloser {
+  void operator()(MYSQL* handle) const { mysql_close(handle); }
+};
+struct ResultFreer {
+  void operator()(MYSQL_RES* result) const { mysql_free_result(result); }
+};
+typedef std::unique_ptr<MYSQL_RES, ResultFreer> Result;
+
+const char* printable(const char* text) { return text != nullptr ? text : ""; }
+
+// A statement without a result set has no fields; a missing result with
+// fields is a failure.
+Result storeResult(MYSQL* handle, const char* alias) {
+  Result result(mysql_store_result(handle));
+  if (result == nullptr && mysql_field_count(handle) != 0) {
+    throw OrvaneDbSyncException(404, "Failure on execute query: %s in %s", mysql_error(handle), alias);
+  }
+  return result;
+}
+
+}  // namespace
+
+bool Connection::executeQueryMySQL(const Database& database, const std::string& sql,
+                                   DataSet& dataSet) {
+  LibraryEnd libraryEnd;
+  std::unique_ptr<MYSQL, HandleCloser> handle(mysql_init(nullptr));
+  if (handle == nullptr) return false;
+  try {
+    const char* alias = printable(database.getAlias());
+    mysql_options(handle.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    if (mysql_real_connect(handle.get(), database.getHost(), database.getUsername(),
+                           database.getPassword(), database.getDatabase(),
+                           static_cast<unsigned int>(database.getPort()), nullptr,
+                           CLIENT_MULTI_STATEMENTS) == nullptr) {
+      throw OrvaneDbSyncException(403, "Failure on connection data source: %s; %s", alias,
+                                  mysql_error(handle.get()));
+    }
+    if (mysql_real_query(handle.get(), sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+      throw OrvaneDbSyncException(404, "Failure on execute query: %s in %s",
+                                  mysql_error(handle.get()), alias);
+    }
+    Result result = storeResult(handle.get(), alias);
+    if (result != nullptr) {
+      const unsigned int columns = mysql_num_fields(result.get());
+      const MYSQL_FIELD* fields = mysql_fetch_fields(result.get());
+      for (unsigned int column = 0; column < columns; ++column) {
+        dataSet.getHeader().append(fields[column].name);
+      }
+      while (MYSQL_ROW values = mysql_fetch_row(result.get())) {
+        const unsigned long* lengths = mysql_fetch_lengths(result.get());
+        std::unique_ptr<DataSetRow> row(new DataSetRow());
+        for (unsigned int column = 0; column < columns; ++column) {
+          if (values[column] == nullptr) {
+            row->appendNull();
+          } else {
+            row->append(std::string(values[column], lengths[column]));
+          }
+        }
+        dataSet.appendRow(std::move(row));
+      }
+    }
+    // Later statements of a multi-statement text: their results are
+    // drained, and a failure among them fails the whole text.
+    int more;
+    while ((more = mysql_next_result(handle.get())) == 0) storeResult(handle.get(), alias);
+    if (more > 0) {
+      throw OrvaneDbSyncException(404, "Failure on execute query: %s in %s",
+                                  mysql_error(handle.get()), alias);
+    }
+  } catch (const OrvaneDbSyncException& failure) {
+    std::fprintf(stderr, "Exception when execute query in MySQL: %s", failure.what());
+    return false;
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "Unknown type exception when execute query in MySQL: %s", failure.what());
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,86 @@
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "agi/StringTools.h"
+#include "dbsync/Connection.h"
+#include "dbsync/DataSet.h"
+#include "dbsync/Database.h"
+#include "dbsync/OrvaneDbSyncException.h"
+
+namespace {
+
+struct ConnectionCloser {
+  void operator()(PGconn* connection) const { PQfinish(connection); }
+};
+struct ResultClearer {
+  void operator()(PGresult* result) const { PQclear(result); }
+};
+
+const char* printable(const char* text) { return text != nullptr ? text : ""; }
+
+}  // namespace
+
+bool Connection::executeQueryPostgreSQL(const Database& database, const std::string& sql,
+                                        DataSet& dataSet) {
+  try {
+    const char* alias = printable(database.getAlias());
+    // The host is a numeric address: without one libpq would fall back to
+    // its default socket, another server than the one configured.
+    if (database.getHost() == nullptr || database.getHost()[0] == '\0') {
+      throw OrvaneDbSyncException(403, "Failure on connection data source: %s", alias);
+    }
+    // Each value stays one value whatever it holds; the password goes to
+    // libpq only.
+    const std::string port = std::to_string(database.getPort());
+    const char* const keywords[] = {"dbname", "user",  "password",        "hostaddr",
+                                    "port",   "connect_timeout", "client_encoding", nullptr};
+    const char* const values[] = {printable(database.getDatabase()),
+                                  printable(database.getUsername()),
+                                  printable(database.getPassword()),
+                                  database.getHost(),
+                                  port.c_str(),
+                                  "5",
+                                  "UTF8",
+                                  nullptr};
+    std::unique_ptr<PGconn, ConnectionCloser> connection(PQconnectdbParams(keywords, values, 0));
+    if (connection == nullptr || PQstatus(connection.get()) != CONNECTION_OK) {
+      throw OrvaneDbSyncException(403, "Failure on connection data source: %s", alias);
+    }
+    std::unique_ptr<PGresult, ResultClearer> result(PQexec(connection.get(), sql.c_str()));
+    const ExecStatusType status = PQresultStatus(result.get());
+    // INSERT, UPDATE and DELETE answer "command ok": a success without rows.
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+      std::string error = PQerrorMessage(connection.get());
+      StringTools::trim(error, " \r\n");
+      throw OrvaneDbSyncException(404, "Failure on execute query: %s in %s", error.c_str(), alias);
+    }
+    const int columns = PQnfields(result.get());
+    for (int column = 0; column < columns; ++column) {
+      dataSet.getHeader().append(PQfname(result.get(), column));
+    }
+    const int rows = PQntuples(result.get());
+    for (int index = 0; index < rows; ++index) {
+      std::unique_ptr<DataSetRow> row(new DataSetRow());
+      for (int column = 0; column < columns; ++column) {
+        if (PQgetisnull(result.get(), index, column)) {
+          row->appendNull();
+        } else {
+          row->append(std::string(PQgetvalue(result.get(), index, column),
+                                  static_cast<size_t>(PQgetlength(result.get(), index, column))));
+        }
+      }
+      dataSet.appendRow(std::move(row));
+    }
+  } catch (const OrvaneDbSyncException& failure) {
+    std::fprintf(stderr, "Exception when execute query in PostgreSQL: %s", failure.what());
+    return false;
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "Unknown type exception when execute query in PostgreSQL: %s", failure.what());
+    return false;
+  }
+  return true;
+}

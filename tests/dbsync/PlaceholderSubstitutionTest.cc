@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dbsync/DbSyncController.h"
+#include "dbsync/DbSyncDriver.h"
+#include "dbsync/PlaceholderSubstitution.h"
+#include "dbsync/Database.h"
+#include "dbsync/QueryTrigger.h"
+
+namespace {
+
+PlaceholderSubstitution::Bindings row() {
+  PlaceholderSubstitution::Bindings bindings;
+  bindings["id"].set("7");
+  bindings["neg"].set("-3");
+  bindings["dec"].set("12.50");
+  bindings["name"].set("O'Brien \\ x");
+  bindings["nul"];  // SQL NULL
+  bindings["empty"].set("");
+  bindings["q"].set("say \"hi\"");
+  bindings["tick"].set("a`b");
+  bindings["br"].set("a]b");
+  bindings["dollar"].set("a$b");
+  bindings["inj"].set("x'); DROP TABLE t; --");
+  bindings["loop"].set("_${id}");
+  bindings["zero"].set(std::string("a\0b", 3));
+  return bindings;
+}
+
+const int PG = DbSyncDriverPostgreSQL;
+const int MY = DbSyncDriverMySQL;
+const int MS = DbSyncDriverMSSQL;
+
+TEST(PlaceholderSubstitutionTest, ValuesAreEscapedForTheirPlace) {
+  struct Case {
+    int driver;
+    std::string sql;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {PG, "INSERT INTO t VALUES (_${id}, '_${name}')", "INSERT INTO t VALUES (7, 'O''Brien \\ x')"},
+      {MY, "INSERT INTO t VALUES (_${id}, '_${name}')", "INSERT INTO t VALUES (7, 'O''Brien \\\\ x')"},
+      {MS, "INSERT INTO t VALUES (_${id}, N'_${name}')", "INSERT INTO t VALUES (7, N'O''Brien \\ x')"},
+      {PG, "SELECT E'_${name}', e'_${name}'", "SELECT E'O''Brien \\\\ x', e'O''Brien \\\\ x'"},
+      {MY, "SELECT '_${inj}'", "SELECT 'x''); DROP TABLE t; --'"},
+      {PG, "SELECT 'a _${id} b _${dec}'", "SELECT 'a 7 b 12.50'"},
+      {PG, "x = _${dec} - _${neg} + -_${neg}", "x = 12.50 - (-3) + -(-3)"},
+      // NULL replaces a bare placeholder or a text that is only the placeholder.
+      {PG, "VALUES (_${nul}, '_${nul}', E'_${nul}', _${id})", "VALUES (NULL, NULL, NULL, 7)"},
+      {MS, "VALUES (N'_${nul}', '_${empty}')", "VALUES (NULL, '')"},
+      {MY, "VALUES ('_${nul}','_${empty}')", "VALUES (NULL,'')"},
+      // One pass: a value that looks like a placeholder stays as it is.
+      {PG, "SELECT '_${loop}'", "SELECT '_${id}'"},
+      // Quoted identifiers and the other quoting forms.
+      {PG, "SELECT \"_${q}\"", "SELECT \"say \"\"hi\"\"\""},
+      {MY, "SELECT \"_${q}\"", "SELECT \"say \"\"hi\"\"\""},
+      {MY, "SELECT `_${tick}`", "SELECT `a``b`"},
+      {MS, "SELECT [_${br}]", "SELECT [a]]b]"},
+      {PG, "SELECT $$_${id} and _${name}$$, $t$_${inj}$t$", "SELECT $$7 and O'Brien \\ x$$, $t$x'); DROP TABLE t; --$t$"},
+      // Quotes inside the statement's own texts.
+      {PG, "SELECT 'it''s _${id}'", "SELECT 'it''s 7'"},
+      {MY, "SELECT 'it\\'s _${id}'", "SELECT 'it\\'s 7'"},
+      // Comments are copied unchanged, placeholders in them too.
+      {PG, "SELECT 1 -- it's _${name}\n, '_${name}'", "SELECT 1 -- it's _${name}\n, 'O''Brien \\ x'"},
+      {MY, "SELECT 1 # it's _${name}\n, '_${id}'", "SELECT 1 # it's _${name}\n, '7'"},
+      {PG, "/* a /* it's */ '_${name}' */ _${id}", "/* a /* it's */ '_${name}' */ 7"},
+      {MY, "/* a /* b */ '_${id}' */", "/* a /* b */ '7' */"},
+      {MY, "/*!50000 '_${name}' */", "/*!50000 'O''Brien \\\\ x' */"},
+      // Not a placeholder.
+      {PG, "SELECT '_${id'", "SELECT '_${id'"},
+      {PG, "SELECT '_${', _${id}, '}'", "SELECT '_${', 7, '}'"},
+      {PG, "SELECT 1", "SELECT 1"},
+  };
+  const PlaceholderSubstitution::Bindings bindings = row();
+  for (const Case& c : cases) {
+    std::string out, reason;
+    EXPECT_TRUE(PlaceholderSubstitution::substitute(c.sql, c.driver, bindings, out, reason))
+        << c.sql << ": " << reason;
+    EXPECT_EQ(out, c.expected) << c.sql;
+  }
+}
+
+TEST(PlaceholderSubstitutionTest, ValuesThatDoNotFitFailTheStatement) {
+  struct Case {
+    int driver;
+    std::string sql;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {PG, "INSERT INTO t VALUES ('_${missing}')", "Placeholder _${missing} has no column"},
+      {PG, "WHERE name = _${name}", "Value of column name is not a number for a placeholder outside quotes"},
+      {MY, "LIMIT _${empty}", "Value of column empty is not a number for a placeholder outside quotes"},
+      {PG, "SELECT 'x _${nul}'", "NULL value of column nul inside a quoted text"},
+      {PG, "SELECT '_${nul}''s'", "NULL value of column nul inside a quoted text"},
+      {PG, "SELECT \"_${nul}\"", "NULL value of column nul inside a quoted text"},
+      {MY, "SELECT '_${zero}'", "Value of column zero holds a NUL byte"},
+      {PG, "SELECT $$_${dollar}$$",
+       "Value of column dollar holds a dollar sign or NUL byte inside a dollar-quoted text"},
+      // "--x" is no comment on MySQL: the quote after it opens a text and
+      // the placeholder stands outside quotes.
+      {MY, "SELECT 1--'\n, '_${name}'", "Value of column name is not a number for a placeholder outside quotes"},
+  };
+  const PlaceholderSubstitution::Bindings bindings = row();
+  for (const Case& c : cases) {
+    std::string out, reason;
+    EXPECT_FALSE(PlaceholderSubstitution::substitute(c.sql, c.driver, bindings, out, reason)) << c.sql;
+    EXPECT_EQ(reason, c.reason) << c.sql;
+  }
+}
+
+TEST(PlaceholderSubstitutionTest, Numbers) {
+  for (const char* number : {"7", "-3", "+1.5e-3", ".5", "5.", "12.50", "1E10"}) {
+    EXPECT_TRUE(PlaceholderSubstitution::isNumber(number)) << number;
+  }
+  for (const char* text : {"", "-", ".", "1e", "1x", " 1", "0x10", "NaN", "1.2.3", "1 OR 1=1"}) {
+    EXPECT_FALSE(PlaceholderSubstitution::isNumber(text)) << text;
+  }
+}
+
+TEST(PlaceholderSubstitutionTest, ResolveUsesTheQuerysDriver) {
+  Database mysql;
+  mysql.setDriver(DbSyncDriverMySQL);
+  QueryTrigger query;
+  query.setDatabase(&mysql);
+  query.setSql("INSERT INTO t VALUES ('_${name}')");
+  std::string out, reason;
+  ASSERT_TRUE(DbSyncController::resolve(query, row(), out, reason)) << reason;
+  EXPECT_EQ(out, "INSERT INTO t VALUES ('O''Brien \\\\ x')");
+}
+
+}  // namespace
