@@ -1,0 +1,153 @@
+#include "AmiStandIn.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+
+const char* const AmiStandIn::GREETING = "Asterisk Call Manager/12.0.0\r\n";
+
+namespace {
+
+// A connection that says nothing for this long is given up.
+const int kIdleMs = 10000;
+
+void sendText(int connection, const std::string& text) {
+  size_t sent = 0;
+  while (sent < text.size()) {
+    ssize_t n = ::send(connection, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    sent += static_cast<size_t>(n);
+  }
+}
+
+// The value of header `name` (compared ignoring case) in a frame, or "".
+std::string header(const std::string& frame, const std::string& name) {
+  std::istringstream lines(frame);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > name.size() + 1 && strncasecmp(line.c_str(), name.c_str(), name.size()) == 0 &&
+        line[name.size()] == ':') {
+      size_t start = name.size() + 1;
+      while (start < line.size() && line[start] == ' ') ++start;
+      return line.substr(start);
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+AmiStandIn::AmiStandIn(std::string user, std::string secret, Mode mode)
+    : user_(std::move(user)), secret_(std::move(secret)), mode_(mode) {
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      ::listen(listener_, 16) != 0 ||
+      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      ::pipe2(wake_, O_CLOEXEC) != 0) {
+    std::abort();
+  }
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread(&AmiStandIn::serve, this);
+}
+
+AmiStandIn::~AmiStandIn() {
+  char stop = 1;
+  while (::write(wake_[1], &stop, 1) < 0 && errno == EINTR) {
+  }
+  thread_.join();
+  ::close(listener_);
+  ::close(wake_[0]);
+  ::close(wake_[1]);
+}
+
+std::vector<std::string> AmiStandIn::sessions() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return sessions_;
+}
+
+bool AmiStandIn::waitForSessions(size_t count, int seconds) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return ended_.wait_for(lock, std::chrono::seconds(seconds),
+                         [&] { return sessions_.size() >= count; });
+}
+
+void AmiStandIn::serve() {
+  for (;;) {
+    pollfd entries[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    int ready = ::poll(entries, 2, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || (entries[1].revents & POLLIN) != 0) return;
+    if ((entries[0].revents & POLLIN) == 0) continue;
+    int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) continue;
+    std::string received = handle(connection);
+    ::close(connection);
+    std::lock_guard<std::mutex> lock(mutex_);
+    sessions_.push_back(received);
+    ended_.notify_all();
+  }
+}
+
+std::string AmiStandIn::handle(int connection) {
+  sendText(connection, GREETING);
+  std::string received;
+  if (mode_ == CloseAfterGreeting) {
+    ::shutdown(connection, SHUT_WR);
+  }
+  size_t frameStart = 0;
+  bool close = false;
+  while (!close) {
+    pollfd entry = {connection, POLLIN, 0};
+    int ready = ::poll(&entry, 1, kIdleMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char chunk[4096];
+    ssize_t n = ::read(connection, chunk, sizeof(chunk));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    received.append(chunk, static_cast<size_t>(n));
+    if (mode_ == CloseAfterGreeting) continue;
+    size_t end;
+    while (!close && (end = received.find("\r\n\r\n", frameStart)) != std::string::npos) {
+      const std::string frame = received.substr(frameStart, end + 2 - frameStart);
+      frameStart = end + 4;
+      sendText(connection, answer(frame, close));
+    }
+  }
+  return received;
+}
+
+std::string AmiStandIn::answer(const std::string& frame, bool& close) const {
+  const std::string action = header(frame, "Action");
+  if (strcasecmp(action.c_str(), "Login") == 0) {
+    if (mode_ == MessageOnly) return "Message: Authentication accepted\r\n\r\n";
+    if (header(frame, "UserName") == user_ && header(frame, "Secret") == secret_) {
+      return "Response: Success\r\nMessage: Authentication accepted\r\n\r\n";
+    }
+    close = true;
+    return "Response: Error\r\nMessage: Authentication failed\r\n\r\n";
+  }
+  if (strcasecmp(action.c_str(), "Originate") == 0) {
+    return "Response: Success\r\nMessage: Originate successfully queued\r\n\r\n";
+  }
+  if (strcasecmp(action.c_str(), "Logoff") == 0) {
+    close = true;
+    return "Response: Goodbye\r\nMessage: Thanks for all the fish.\r\n\r\n";
+  }
+  return "Response: Error\r\nMessage: Invalid/unknown command\r\n\r\n";
+}

@@ -1,0 +1,65 @@
+#ifndef ORVANE_TESTS_AMISTANDIN_H
+#define ORVANE_TESTS_AMISTANDIN_H
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Loopback stand-in of the Asterisk Manager Interface, answering as a real
+// Asterisk does: the greeting line "Asterisk Call Manager/12.0.0", then one
+// reply per frame (a frame ends with an empty line):
+//   Login with the configured user and secret: "Response: Success" and
+//     "Message: Authentication accepted"; any other: "Response: Error",
+//     "Message: Authentication failed", and the connection is closed;
+//   Originate: "Response: Success", "Message: Originate successfully queued";
+//   Logoff: "Response: Goodbye", "Message: Thanks for all the fish.", close.
+// It serves one connection at a time on a background thread and records
+// every byte each connection sent.
+//
+//   AmiStandIn ami("admin", "secret");
+//   ... run the program against 127.0.0.1:ami.port() ...
+//   ASSERT_TRUE(ami.waitForSessions(1));
+//   EXPECT_EQ(ami.sessions().at(0), "Action: Login\r\n...");
+class AmiStandIn {
+ public:
+  enum Mode {
+    Normal,
+    // Sends the greeting and closes the connection.
+    CloseAfterGreeting,
+    // Answers a login only with "Message: Authentication accepted".
+    MessageOnly,
+  };
+
+  static const char* const GREETING;
+
+  AmiStandIn(std::string user, std::string secret, Mode mode = Normal);
+  ~AmiStandIn();
+  AmiStandIn(const AmiStandIn&) = delete;
+  AmiStandIn& operator=(const AmiStandIn&) = delete;
+
+  int port() const { return port_; }
+  // The bytes each ended connection sent, in the order they were accepted.
+  std::vector<std::string> sessions() const;
+  // Waits up to `seconds` until `count` connections have ended.
+  bool waitForSessions(size_t count, int seconds = 10) const;
+
+ private:
+  void serve();
+  std::string handle(int connection);
+  std::string answer(const std::string& frame, bool& close) const;
+
+  std::string user_;
+  std::string secret_;
+  Mode mode_;
+  int port_ = 0;
+  int listener_ = -1;
+  int wake_[2] = {-1, -1};
+  mutable std::mutex mutex_;
+  mutable std::condition_variable ended_;
+  std::vector<std::string> sessions_;
+  std::thread thread_;
+};
+
+#endif

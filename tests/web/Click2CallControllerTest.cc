@@ -1,0 +1,350 @@
+#include "web/Click2CallController.h"
+
+#include <gtest/gtest.h>
+#include <json/reader.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AmiStandIn.h"
+#include "ClosedPort.h"
+#include "agi/OrvaneAgiException.h"
+#include "web/ManagerReader.h"
+
+namespace {
+
+const char kLogin[] = "Action: Login\r\nUserName: admin\r\nSecret: s3cret\r\n\r\n";
+
+// The frame of one Originate with its Logoff.
+std::string originate(const std::string& channel, const std::string& caller, const std::string& exten,
+                      const std::vector<std::string>& variables) {
+  std::string frame = "Action: Originate\r\nChannel: " + channel + "\r\nCallerId: Callback <" +
+                      caller + ">\r\nExten: " + exten +
+                      "\r\nContext: from-vexorn-orvane-click2call\r\nPriority: 1\r\n";
+  for (const std::string& variable : variables) frame += "Variable: " + variable + "\r\n";
+  return frame + "Async: yes\r\n\r\nAction: Logoff\r\n\r\n";
+}
+
+class Click2CallControllerTest : public ::testing::Test {
+ protected:
+  void configure(int port) {
+    manager.setAmiHostname("127.0.0.1");
+    manager.setAmiPort(port);
+    manager.setAmiUsername("admin");
+    manager.setAmiSecret("s3cret");
+    manager.setContext("pstn");
+    manager.setPrefix("0");
+  }
+  // What the one connection to `ami` sent.
+  std::string session(const AmiStandIn& ami) {
+    EXPECT_TRUE(ami.waitForSessions(1));
+    std::vector<std::string> sessions = ami.sessions();
+    EXPECT_EQ(sessions.size(), 1u);
+    return sessions.empty() ? "" : sessions[0];
+  }
+
+  Manager manager;
+};
+
+std::vector<std::string> metaOf(size_t count) {
+  std::vector<std::string> meta;
+  for (size_t i = 0; i < count; ++i) meta.push_back("m" + std::to_string(i));
+  return meta;
+}
+
+TEST_F(Click2CallControllerTest, RequestFramesByteForByte) {
+  const std::vector<std::string> meta = {"a,b", "say \"hi\"", "c:\\d|e"};
+  struct Case {
+    const char* name;
+    std::function<bool(Click2CallController&, const Manager*)> run;
+    std::string frame;
+  } cases[] = {
+      {"dial", [&](Click2CallController& c, const Manager* m) { return c.dial(m, false, "2001", "5511987654321", &meta); },
+       originate("SIP/2001", "2001", "50",
+                 {"var1=2001", "var2=5511987654321", "var3=a\\,b", "var4=say \\\"hi\\\"",
+                  "var5=c:\\\\d|e"})},
+      {"reverse", [](Click2CallController& c, const Manager* m) { return c.dial(m, true, "2001", "11987654321"); },
+       originate("Local/011987654321@pstn", "2001", "48", {"var1=2001", "var2=11987654321"})},
+      {"reverse internal", [](Click2CallController& c, const Manager* m) { return c.dial(m, true, "2001", "1001"); },
+       originate("Local/1001@pstn", "2001", "48", {"var1=2001", "var2=1001"})},
+      {"reverse star", [](Click2CallController& c, const Manager* m) { return c.dial(m, true, "2001", "*98"); },
+       originate("Local/*98@pstn", "2001", "48", {"var1=2001", "var2=*98"})},
+      {"bridge", [](Click2CallController& c, const Manager* m) { return c.bridge(m, "2001", "11987654321", "300", nullptr); },
+       originate("Local/011987654321@pstn", "300", "47", {"var1=2001", "var2=11987654321", "var3=300"})},
+      {"play", [](Click2CallController& c, const Manager* m) { return c.play(m, "2001", "/var/spool/asterisk/monitor/auto-123.456.wav"); },
+       originate("SIP/2001", "2001", "49", {"var1=2001", "var2=auto-123.456"})},
+  };
+  for (const Case& c : cases) {
+    AmiStandIn ami("admin", "s3cret");
+    configure(ami.port());
+    {
+      Click2CallController controller;
+      EXPECT_TRUE(c.run(controller, &manager)) << c.name;
+      EXPECT_TRUE(controller.isReady());
+      EXPECT_EQ(controller.getLastError(), nullptr);
+    }
+    EXPECT_EQ(session(ami), kLogin + c.frame) << c.name;
+  }
+}
+
+TEST_F(Click2CallControllerTest, DefaultContextAndNoPrefix) {
+  AmiStandIn ami("admin", "s3cret");
+  configure(ami.port());
+  manager.setContext(nullptr);
+  manager.setPrefix(nullptr);
+  {
+    Click2CallController controller;
+    EXPECT_TRUE(controller.dial(&manager, true, "2001", "11987654321"));
+  }
+  EXPECT_EQ(session(ami), kLogin + originate("Local/11987654321@default", "2001", "48",
+                                             {"var1=2001", "var2=11987654321"}));
+}
+
+TEST_F(Click2CallControllerTest, LoginFailures) {
+  struct Case {
+    const char* name;
+    AmiStandIn::Mode mode;
+    const char* secret;
+    const char* error;
+  } cases[] = {
+      {"wrong secret", AmiStandIn::Normal, "wrong", "Failure on authentication"},
+      {"greeting only", AmiStandIn::CloseAfterGreeting, "s3cret", "Failure on read"},
+      {"message only", AmiStandIn::MessageOnly, "s3cret", "Failure on authentication"},
+  };
+  for (const Case& c : cases) {
+    AmiStandIn ami("admin", "s3cret", c.mode);
+    configure(ami.port());
+    manager.setAmiSecret(c.secret);
+    {
+      Click2CallController controller;
+      EXPECT_FALSE(controller.dial(&manager, false, "2001", "2002")) << c.name;
+      EXPECT_FALSE(controller.isReady());
+      EXPECT_STREQ(controller.getLastError(), c.error) << c.name;
+    }
+    // Nothing follows the login.
+    EXPECT_EQ(session(ami), "Action: Login\r\nUserName: admin\r\nSecret: " + std::string(c.secret) + "\r\n\r\n")
+        << c.name;
+  }
+}
+
+TEST_F(Click2CallControllerTest, ConnectionFailures) {
+  struct Case {
+    const char* name;
+    const char* host;
+    const char* user;
+    const char* error;
+  } cases[] = {
+      {"closed port", "127.0.0.1", "admin", "Failure on connect"},
+      {"unknown host", "no-such-host.invalid", "admin", "Failure on hostname address"},
+      {"no user", "127.0.0.1", nullptr, "One or more manager variable is empty"},
+  };
+  for (const Case& c : cases) {
+    configure(closedPort());
+    manager.setAmiHostname(c.host);
+    manager.setAmiUsername(c.user);
+    Click2CallController controller;
+    EXPECT_FALSE(controller.play(&manager, "2001", "/rec/a.wav")) << c.name;
+    EXPECT_STREQ(controller.getLastError(), c.error) << c.name;
+  }
+  Click2CallController controller;
+  EXPECT_FALSE(controller.open(nullptr));
+  EXPECT_STREQ(controller.getLastError(), "One or more manager variable is empty");
+  EXPECT_FALSE(controller.dial(nullptr, false, "1", "2"));
+  EXPECT_FALSE(controller.dial(&manager, false, nullptr, "2"));
+  EXPECT_FALSE(controller.bridge(&manager, "1", "2", nullptr, nullptr));
+}
+
+TEST_F(Click2CallControllerTest, VariableLimitComesAfterLoginForDialAndBeforeConnectingForBridge) {
+  AmiStandIn ami("admin", "s3cret");
+  configure(ami.port());
+  std::vector<std::string> dialMeta = metaOf(30);
+  {
+    Click2CallController controller;
+    EXPECT_TRUE(controller.dial(&manager, false, "1", "2", &dialMeta));
+  }
+  dialMeta.push_back("one more");
+  {
+    Click2CallController controller;
+    try {
+      controller.dial(&manager, false, "1", "2", &dialMeta);
+      ADD_FAILURE() << "31 meta values dialled";
+    } catch (const OrvaneAgiException& failure) {
+      EXPECT_EQ(failure.getCode(), 411);
+      EXPECT_STREQ(failure.what(), "Meta has too many variables or the maximum allowed is 32");
+    }
+  }
+  std::vector<std::string> bridgeMeta = metaOf(29);
+  {
+    Click2CallController controller;
+    EXPECT_TRUE(controller.bridge(&manager, "1", "2", "3", &bridgeMeta));
+  }
+  bridgeMeta.push_back("one more");
+  {
+    Click2CallController controller;
+    EXPECT_THROW(controller.bridge(&manager, "1", "2", "3", &bridgeMeta), OrvaneAgiException);
+  }
+  ASSERT_TRUE(ami.waitForSessions(3));
+  std::vector<std::string> sessions = ami.sessions();
+  ASSERT_EQ(sessions.size(), 3u);
+  EXPECT_NE(sessions[0].find("Variable: var32=m29\r\n"), std::string::npos);
+  EXPECT_EQ(sessions[1], kLogin);
+  EXPECT_NE(sessions[2].find("Variable: var32=m28\r\n"), std::string::npos);
+}
+
+TEST_F(Click2CallControllerTest, UnsafeValuesAreRefusedBeforeConnecting) {
+  AmiStandIn ami("admin", "s3cret");
+  configure(ami.port());
+  const std::vector<std::string> lineBreak = {"a\r\nAction: Hangup"};
+  const std::vector<std::string> nul = {std::string("a\0b", 3)};
+  struct Case {
+    const char* name;
+    std::function<bool(Click2CallController&)> run;
+    const char* message;
+  } cases[] = {
+      {"meta line break", [&](Click2CallController& c) { return c.dial(&manager, false, "1", "2", &lineBreak); },
+       "Value of meta holds a line break or a NUL character"},
+      {"meta nul", [&](Click2CallController& c) { return c.bridge(&manager, "1", "2", "3", &nul); },
+       "Value of meta holds a line break or a NUL character"},
+      {"trunk", [&](Click2CallController& c) { return c.dial(&manager, true, "1", "2/other"); },
+       "Number of destination holds a character a dial string does not take"},
+      {"context", [&](Click2CallController& c) { return c.dial(&manager, false, "1@ctx", "2"); },
+       "Number of source holds a character a dial string does not take"},
+      {"branch", [&](Click2CallController& c) { return c.bridge(&manager, "1", "2", "3 4", nullptr); },
+       "Number of branch holds a character a dial string does not take"},
+      {"target", [&](Click2CallController& c) { return c.play(&manager, "2001\r\n", "/rec/a.wav"); },
+       "Number of target holds a character a dial string does not take"},
+      {"recording", [&](Click2CallController& c) { return c.play(&manager, "2001", "/rec/a\nb.wav"); },
+       "Value of recording holds a line break or a NUL character"},
+  };
+  for (const Case& c : cases) {
+    Click2CallController controller;
+    try {
+      c.run(controller);
+      ADD_FAILURE() << c.name;
+    } catch (const OrvaneAgiException& failure) {
+      EXPECT_EQ(failure.getCode(), 400) << c.name;
+      EXPECT_STREQ(failure.what(), c.message) << c.name;
+    }
+    EXPECT_FALSE(controller.isReady()) << c.name;
+  }
+  EXPECT_TRUE(ami.sessions().empty());
+  // Every character a dial string takes passes.
+  {
+    Click2CallController controller;
+    EXPECT_TRUE(controller.dial(&manager, false, "aZ09*#+_-.", "2"));
+  }
+  EXPECT_TRUE(ami.waitForSessions(1));
+}
+
+TEST_F(Click2CallControllerTest, PlayFrameLongerThanAllowedIsNotSentCut) {
+  AmiStandIn ami("admin", "s3cret");
+  configure(ami.port());
+  const std::string file = "/rec/" + std::string(4000, 'r') + ".wav";
+  {
+    Click2CallController controller;
+    EXPECT_FALSE(controller.play(&manager, "2001", file.c_str()));
+    EXPECT_STREQ(controller.getLastError(), "Request frame is too long");
+  }
+  EXPECT_EQ(session(ami), kLogin);
+}
+
+TEST(Click2CallStaticsTest, IsInternal) {
+  struct Case {
+    const char* number;
+    bool internal;
+  } cases[] = {
+      {nullptr, false}, {"", true}, {"*98", true}, {"1001", true}, {"0800", true},
+      {"1234567", true}, {"12345678", false}, {"  0012345678", false}, {"  0*0123", true},
+      {"11987654321", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Click2CallController::isInternal(c.number), c.internal) << (c.number ? c.number : "<null>");
+  }
+}
+
+TEST(Click2CallStaticsTest, ToVariableNumbersAndLimits) {
+  EXPECT_EQ(Click2CallController::toVariable({}), "");
+  EXPECT_EQ(Click2CallController::toVariable({"a", "b", "c"}), "var1=a|var2=b|var3=c");
+  EXPECT_NO_THROW(Click2CallController::toVariable(metaOf(32)));
+  EXPECT_THROW(Click2CallController::toVariable(metaOf(33)), OrvaneAgiException);
+}
+
+TEST(Click2CallStaticsTest, JsonToVector) {
+  struct Case {
+    const char* json;
+    std::vector<std::string> values;
+  } cases[] = {
+      {R"({"b":true,"a":2.5})", {"2.5", "1"}},
+      {R"([false,-7,4294967295,12345678901,-12345678901,5e9,1e20,0.1])",
+       {"0", "-7", "4294967295", "12345678901", "-12345678901", "5000000000", "1e+20", "0.1"}},
+      {R"(["x",null,[1],{"y":2},""])", {"x", ""}},
+      {R"("text")", {}},
+      {"42", {}},
+  };
+  for (const Case& c : cases) {
+    Json::Value value;
+    Json::Reader reader;
+    ASSERT_TRUE(reader.parse(c.json, value)) << c.json;
+    std::vector<std::string> out = {"kept"};
+    Click2CallController::jsonToVector(value, out);
+    std::vector<std::string> expected = {"kept"};
+    expected.insert(expected.end(), c.values.begin(), c.values.end());
+    EXPECT_EQ(out, expected) << c.json;
+  }
+}
+
+TEST(Click2CallStaticsTest, RecordingName) {
+  struct Case {
+    const char* file;
+    const char* name;
+  } cases[] = {
+      {"/var/spool/asterisk/monitor/auto-123.456.wav", "auto-123.456"},
+      {"/var/rec.d/file", "rec"},
+      {"/rec/", ""},
+      {"plain", "plain"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Click2CallController::recordingName(c.file), c.name) << c.file;
+}
+
+TEST(ManagerReaderTest, RepliesAreBoundedAndMustSaySuccess) {
+  struct Case {
+    std::string input;
+    bool complete;
+    bool success;
+  } cases[] = {
+      {"Response: Success\r\nMessage: Authentication accepted\r\n\r\n", true, true},
+      {"Message: Authentication accepted\nResponse: Success\n\n", true, true},
+      {"Response: Error\r\nMessage: Authentication failed\r\n\r\n", true, false},
+      {"Response: Success\r\n", false, true},
+      {"Response: Successful\r\n\r\n", true, false},
+      {std::string(ManagerReader::MAX_LINE + 1, 'x') + "\r\n\r\n", false, false},
+  };
+  for (const Case& c : cases) {
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    ASSERT_EQ(::write(pipe[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
+    ::close(pipe[1]);
+    ManagerReader reader(pipe[0]);
+    std::vector<std::string> lines;
+    EXPECT_EQ(reader.readReply(lines), c.complete) << c.input.substr(0, 60);
+    if (c.complete) {
+      EXPECT_EQ(ManagerReader::isSuccess(lines), c.success) << c.input.substr(0, 60);
+    }
+    ::close(pipe[0]);
+  }
+  // More lines than a reply may hold.
+  std::string many;
+  for (size_t i = 0; i <= ManagerReader::MAX_LINES; ++i) many += "Key: value\r\n";
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  ASSERT_EQ(::write(pipe[1], many.data(), many.size()), static_cast<ssize_t>(many.size()));
+  ::close(pipe[1]);
+  ManagerReader reader(pipe[0]);
+  std::vector<std::string> lines;
+  EXPECT_FALSE(reader.readReply(lines));
+  ::close(pipe[0]);
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+#include "web/InfoController.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "CallDatabase.h"
+#include "TempDirectory.h"
+
+namespace {
+
+std::string show(const char* text) { return text == nullptr ? "<null>" : text; }
+
+std::string describe(const Call& call) {
+  return std::to_string(call.getFound()) + "|" + std::to_string(call.getDuration()) + "|" +
+         std::to_string(call.getDisposition()) + "|" + show(call.getId()) + "|" +
+         show(call.getDateStart()) + "|" + show(call.getSource()) + "|" +
+         show(call.getDestination()) + "|" + show(call.getRecord()) + "|" +
+         show(call.getUniqueId()) + "|" + show(call.getPath());
+}
+
+class InfoControllerTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    database.install();
+    database.configure(manager);
+    manager.setDirRecord(recordings.path().c_str());
+    recordings.write("rec-10.wav", "r");
+    recordings.write("auto-20261201-1700000003.30.gsm", "a");
+    // Neither matches 1700000002.20: the dot is literal, and an "auto"
+    // name must end with it.
+    recordings.write("auto-1700000002x20.wav", "x");
+    recordings.write("auto-1700000002.20", "x");
+  }
+
+  CallDatabase database{GetParam()};
+  Manager manager;
+  TempDirectory recordings;
+};
+
+TEST_P(InfoControllerTest, CallsFromTheProcedure) {
+  const std::string dir = recordings.path();
+  const bool pgsql = std::string(GetParam()) == "pgsql";
+  // PostgreSQL reads an SQL NULL as the empty text.
+  const std::string null = pgsql ? "" : "<null>";
+  struct Case {
+    const char* id;
+    std::string call;
+  } cases[] = {
+      {"1700000001.10", "1|42|4|1700000001.10|2026-12-01 10:00:00|2001|11987654321|rec-10.wav|1700000001.10|" +
+                            dir + "/rec-10.wav"},
+      {"1700000002.20", "0|0|0|1700000002.20|" + null + "|" + null + "|" + null + "|" + null +
+                            "|1700000002.20|" + (pgsql ? dir + "/" : "<null>")},
+      {"1700000003.30", "1|7|3|1700000003.30|" + null + "|2003|" + null +
+                            "|auto-20261201-1700000003.30.gsm|1700000003.30|" + dir +
+                            "/auto-20261201-1700000003.30.gsm"},
+      {"noid", "1|0|2|" + null + "|" + null + "|" + null + "|" + null + "|../outside.wav|noid|" + dir +
+                   "/../outside.wav"},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<Call> call = InfoController::getInfo(&manager, c.id);
+    ASSERT_NE(call, nullptr) << c.id;
+    EXPECT_EQ(describe(*call), c.call) << c.id;
+  }
+  EXPECT_EQ(InfoController::getInfo(&manager, "unknown"), nullptr);
+  EXPECT_STREQ(InfoController::getRecordFile(&manager, "1700000001.10").get(), "/rec/force.wav");
+  EXPECT_TRUE(InfoController::getRecordFile(&manager, "unknown").isNull());
+}
+
+TEST_P(InfoControllerTest, SettingsThatNameNoProcedureFail) {
+  struct Case {
+    std::function<void(Manager&)> change;
+    const char* message;
+  } cases[] = {
+      {[](Manager& m) { m.setSpCallInfo(nullptr); }, "InfoController: Stored procedure callInfo or database is null"},
+      {[](Manager& m) { m.setDbName(nullptr); }, "InfoController: Stored procedure callInfo or database is null"},
+      {[](Manager& m) { m.setDbUsername(nullptr); }, "InfoController: Stored procedure callInfo or database is null"},
+      {[](Manager& m) { m.setDbName(""); }, "InfoController: Stored procedure or database is not a plain name"},
+      {[](Manager& m) { m.setSpCallInfo("sp; DROP TABLE x"); }, "InfoController: Stored procedure or database is not a plain name"},
+      {[](Manager& m) { m.setDbDriver("MYSQL"); }, "InfoController: Database Driver is not recognized"},
+  };
+  for (const Case& c : cases) {
+    Manager changed;
+    database.configure(changed);
+    c.change(changed);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(InfoController::getInfo(&changed, "1700000001.10"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+  }
+  Manager changed;
+  database.configure(changed);
+  changed.setSpRecordFile(nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(InfoController::getRecordFile(&changed, "1700000001.10").isNull());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "InfoController: Stored procedure record file or database is null");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(InfoController::getInfo(&manager, "1' OR '1'='1"), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "InfoController: Call id is not valid");
+  EXPECT_EQ(InfoController::getInfo(nullptr, "1"), nullptr);
+  EXPECT_EQ(InfoController::getInfo(&manager, nullptr), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, InfoControllerTest, ::testing::Values("mysql", "pgsql"));
+
+TEST(InfoControllerChecksTest, IdsAndIdentifiers) {
+  struct Case {
+    std::string text;
+    bool id;
+    bool identifier;
+  } cases[] = {
+      {"1700000001.10", true, false},   {"abc_DEF-1", true, false},
+      {"cdr_db", true, true},           {"_x9", true, true},
+      {"9abc", true, false},            {"", false, false},
+      {"a'b", false, false},            {"a\"b", false, false},
+      {"a b", false, false},            {"a;b", false, false},
+      {"a/b", false, false},            {std::string(128, 'a'), true, false},
+      {std::string(129, 'a'), false, false}, {std::string(64, 'a'), true, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InfoController::isValidId(c.text.c_str()), c.id) << c.text;
+    EXPECT_EQ(InfoController::isIdentifier(c.text.c_str()), c.identifier) << c.text;
+  }
+  EXPECT_FALSE(InfoController::isValidId(nullptr));
+  EXPECT_FALSE(InfoController::isIdentifier(nullptr));
+}
+
+TEST(InfoControllerChecksTest, AutomaticRecordingPattern) {
+  EXPECT_EQ(InfoController::autoMonitorPattern("15.123"), "^auto.*15\\.123\\..*$");
+  EXPECT_EQ(InfoController::autoMonitorPattern("a.b.c"), "^auto.*a\\.b\\.c\\..*$");
+  EXPECT_EQ(InfoController::autoMonitorPattern("[x]*^$\\"), "^auto.*\\[x\\]\\*\\^\\$\\\\\\..*$");
+
+  TempDirectory recordings;
+  recordings.write("auto-[x]*.wav", "");
+  recordings.write("auto-yx.wav", "");
+  Manager manager;
+  manager.setDirRecord(recordings.path().c_str());
+  Call call;
+  struct Case {
+    const char* id;
+    const char* found;
+  } cases[] = {
+      {"[x]*", "auto-[x]*.wav"}, {"x", "auto-yx.wav"}, {"y.x", nullptr}, {"", nullptr}, {nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    call.setId(c.id);
+    EXPECT_EQ(show(InfoController::getAutoMonitor(&manager, &call).get()), show(c.found)) << show(c.id);
+  }
+  call.setId("x");
+  manager.setDirRecord("/nonexistent");
+  EXPECT_TRUE(InfoController::getAutoMonitor(&manager, &call).isNull());
+  manager.setDirRecord(nullptr);
+  EXPECT_TRUE(InfoController::getAutoMonitor(&manager, &call).isNull());
+}
+
+TEST(InfoControllerChecksTest, RecordingsResolveInsideTheDirectory) {
+  TempDirectory top;
+  const std::string dir = top.file("rec");
+  std::filesystem::create_directories(dir + "/sub");
+  top.write("rec/a.wav", "a");
+  top.write("rec/sub/b.wav", "b");
+  top.write("outside.wav", "o");
+  std::filesystem::create_symlink(top.file("outside.wav"), dir + "/link.wav");
+  std::filesystem::create_symlink(dir + "/a.wav", top.file("in-link.wav"));
+  struct Case {
+    std::string directory;
+    std::string path;
+    std::string resolved;  // "" for refused
+  } cases[] = {
+      {dir, dir + "/a.wav", dir + "/a.wav"},
+      {dir + "/", dir + "//sub/../a.wav", dir + "/a.wav"},
+      {dir, dir + "/sub/b.wav", dir + "/sub/b.wav"},
+      {dir, dir + "/../outside.wav", ""},
+      {dir, dir + "/link.wav", ""},
+      {dir, top.file("in-link.wav"), dir + "/a.wav"},
+      {dir, dir + "/sub", ""},
+      {dir, dir + "/missing.wav", ""},
+      {dir, dir, ""},
+      {"", "/a.wav", ""},
+      {dir + "/sub", dir + "/a.wav", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(show(InfoController::resolveRecording(c.directory.c_str(), c.path.c_str()).get()),
+              c.resolved.empty() ? "<null>" : c.resolved)
+        << c.directory << " " << c.path;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#ifndef ORVANE_WEB_CLICK2CALLCONTROLLER_H
+#define ORVANE_WEB_CLICK2CALLCONTROLLER_H
+
+#include <json/value.h>
+
+#include <string>
+#include <vector>
+
+#include "agi/OwnedText.h"
+#include "web/Manager.h"
+
+// Client of the Asterisk Manager Interface: one connection, one login, one
+// "Action: Originate" into the context from-vexorn-orvane-click2call and an
+// "Action: Logoff". The call's data travel as channel variables var1, var2,
+// ... The connection closes when the controller is destroyed.
+//
+// Every value is checked before anything is sent: a line break or NUL in a
+// value, or a party number with a character a dial string does not take,
+// throws OrvaneAgiException 400; more than MAX_VARIABLES variables throw
+// OrvaneAgiException 411. Other failures return false.
+class Click2CallController final {
+ public:
+  static const char* const CONTEXT;
+  static const size_t MAX_VARIABLES = 32;
+  // Longest channel text, and longest frame of a play request.
+  static const size_t MAX_CHANNEL = 4095;
+  static const size_t MAX_PLAY_FRAME = 4095;
+
+  Click2CallController() = default;
+  ~Click2CallController();
+  Click2CallController(const Click2CallController&) = delete;
+  Click2CallController& operator=(const Click2CallController&) = delete;
+
+  // Connects and logs in; false with the last error set. A ready controller
+  // does not log in again.
+  bool open(const Manager* manager);
+  // Rings the source's SIP phone and dials the destination (extension 50),
+  // or with `reverse` rings the destination first (extension 48). Values:
+  // source, destination, then the meta values.
+  bool dial(const Manager* manager, bool reverse, const char* source, const char* destination,
+            const std::vector<std::string>* meta);
+  bool dial(const Manager* manager, bool reverse, const char* source, const char* destination);
+  // Bridges source and destination on behalf of the branch (extension 47);
+  // the variable count is checked before connecting.
+  bool bridge(const Manager* manager, const char* source, const char* destination,
+              const char* branch, const std::vector<std::string>* meta);
+  // Plays the recording `file` to the SIP phone `target` (extension 49).
+  bool play(const Manager* manager, const char* target, const char* file);
+
+  bool isReady() const { return ready_; }
+  const char* getLastError() const { return lastError_.get(); }
+  void setLastError(const char* text) { lastError_.set(text); }
+
+  // A number of at most seven characters once leading blanks, "*" and "0"
+  // are stripped, or one that begins with "*".
+  static bool isInternal(const char* number);
+  // "var1=a|var2=b|..."; throws OrvaneAgiException 411 for more than
+  // MAX_VARIABLES values.
+  static std::string toVariable(const std::vector<std::string>& values);
+  // Appends the texts of the elements of an object (members in name order)
+  // or an array: strings as they are, booleans as 1 or 0, numbers in
+  // decimal; null, arrays and objects add nothing.
+  static void jsonToVector(Json::Value value, std::vector<std::string>& out);
+  // The recording name a play request announces: the path without its
+  // extension, then without its directories.
+  static std::string recordingName(const char* file);
+
+ private:
+  static void checkCount(const std::vector<std::string>& values);
+  static std::string localChannel(const Manager* manager, const char* destination);
+  static std::string originate(const std::string& channel, const char* callerText,
+                               const char* extension, const std::vector<std::string>& values);
+  bool login(const Manager* manager);
+  bool sendAll(const std::string& frame);
+  bool sendRequest(const std::string& frame, size_t limit);
+  bool refuseTooLong();
+
+  bool ready_ = false;
+  int socket_ = -1;
+  OwnedText lastError_;
+};
+
+#endif

@@ -1,0 +1,49 @@
+#ifndef ORVANE_WEB_INFOCONTROLLER_H
+#define ORVANE_WEB_INFOCONTROLLER_H
+
+#include <memory>
+#include <string>
+
+#include "agi/OwnedText.h"
+#include "web/Call.h"
+#include "web/Manager.h"
+
+class OrvaneAgiDataSourceResult;
+
+// Answers questions about one past call through the stored procedures of
+// the call-information database named in the Manager, and finds the call's
+// recording in the recordings directory. Failures are written to standard
+// error ("InfoController: " and the reason) and answered with NULL.
+class InfoController final {
+ public:
+  static const size_t MAX_ID = 128;
+
+  // The call, or NULL when there is no answer.
+  static std::unique_ptr<Call> getInfo(const Manager* manager, const char* id);
+  // The "audio" path the recording procedure gives, or NULL.
+  static OwnedText getRecordFile(const Manager* manager, const char* id);
+  // The name of the first file in the recordings directory that the
+  // automatic-recording pattern of the call's id matches, or NULL.
+  static OwnedText getAutoMonitor(const Manager* manager, const Call* call);
+
+  // A call id: letters, digits, '.', '_' and '-', 1 to MAX_ID characters.
+  static bool isValidId(const char* id);
+  // A database or procedure name: a letter or '_', then letters, digits
+  // and '_', at most 64 characters.
+  static bool isIdentifier(const char* name);
+  // The basic regular expression that matches the file names of the
+  // automatic recordings of a call id.
+  static std::string autoMonitorPattern(const std::string& id);
+  // The real path of `path` when it names a regular file inside the
+  // directory `directory` (both resolved); NULL otherwise, and always for
+  // an empty directory.
+  static OwnedText resolveRecording(const char* directory, const char* path);
+
+ private:
+  static std::unique_ptr<OrvaneAgiDataSourceResult> runProcedure(const Manager* manager,
+                                                                const char* id,
+                                                                const char* procedure,
+                                                                const char* missing);
+};
+
+#endif
