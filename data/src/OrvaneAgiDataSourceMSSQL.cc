@@ -68,6 +68,10 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sq
     if (session.login == nullptr) throw OrvaneAgiException(500, "Failure on init login struct");
     db->setlname(session.login, username_.str().c_str(), DBSETUSER);
     db->setlname(session.login, password_.str().c_str(), DBSETPWD);
+    // Texts arrive as UTF-8 like every other text of the suite; the
+    // library's own default is ISO-8859-1, which garbles accented letters
+    // and turns other characters into "?".
+    db->setlname(session.login, "UTF-8", DBSETCHARSET);
 
     char server[4096];
     std::snprintf(server, sizeof(server), "%s:%d", printableText(hostname_.get()), port_);

@@ -9,8 +9,7 @@
 
 #include "ClosedPort.h"
 #include "DbServers.h"
-#include "agi/DebuggerTools.h"
-#include "agi/DebuggerToolsImpl.h"
+#include "NoticeRecorder.h"
 #include "data/DataSourceDriver.h"
 #include "data/OrvaneAgiDataSource.h"
 #include "data/OrvaneAgiDataSourceMSSQLHandlers.h"
@@ -19,15 +18,6 @@
 namespace {
 
 typedef std::unique_ptr<OrvaneAgiDataSourceResult> Result;
-
-// Installs itself as the notice receiver and keeps every notice.
-class NoticeRecorder final : public DebuggerToolsImpl {
- public:
-  NoticeRecorder() { DebuggerTools::setImpl(this); }
-  ~NoticeRecorder() { DebuggerTools::setImpl(nullptr); }
-  void notice(const char* text) override { notices.emplace_back(text); }
-  std::vector<std::string> notices;
-};
 
 void configure(OrvaneAgiDataSource& source, const char* alias, int driver,
                const DbServerSettings& settings) {
