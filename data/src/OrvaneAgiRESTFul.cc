@@ -311,10 +311,11 @@ OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url
     hop = redirectedHop(hop, status, location);
   }
 
-  OrvaneAgiDataSourceResult* result = new OrvaneAgiDataSourceResult();
+  // The caller owns the result it is handed.
+  std::unique_ptr<OrvaneAgiDataSourceResult> result(new OrvaneAgiDataSourceResult());
   result->setCode(static_cast<int>(status));
   if (withText) result->setText(received.c_str());
-  return result;
+  return result.release();
 }
 
 bool OrvaneAgiRESTFul::loadHeadersFromXml(xmlNodePtr node) {
