@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "../data/NoticeRecorder.h"
 #include "CallDatabase.h"
+#include "MssqlStandIn.h"
 #include "TempDirectory.h"
 
 namespace {
@@ -103,6 +105,50 @@ TEST_P(InfoControllerTest, SettingsThatNameNoProcedureFail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, InfoControllerTest, ::testing::Values("mysql", "pgsql"));
+
+// MS SQL Server through the real DB-Library client and the stand-in, which
+// answers the procedure call the way a server does: rows inside the
+// procedure, then its return status.
+TEST(InfoControllerMssqlTest, CallFromTheProcedureOrItsFailure) {
+  MssqlStandIn server;
+  Manager manager;
+  manager.setDbDriver("mssql");
+  manager.setDbHostname(server.address().c_str());
+  manager.setDbPort(server.port());
+  manager.setDbUsername(server.user().c_str());
+  manager.setDbSecret(server.password().c_str());
+  manager.setDbName("orvane");
+  manager.setSpCallInfo("spGetCallInformation");
+  const char* const statement = "EXECUTE orvane.spGetCallInformation '1700000009.90'";
+
+  MssqlReply answer = MssqlReply::rows(
+      {MssqlColumn::integer("_found"), MssqlColumn::varChar("id", 32), MssqlColumn::dateTime("calldate"),
+       MssqlColumn::varChar("src", 32), MssqlColumn::varChar("dst", 32), MssqlColumn::integer("duration"),
+       MssqlColumn::varChar("disposition", 16), MssqlColumn::varChar("monitor", 64),
+       MssqlColumn::varChar("uniqueid", 32)},
+      {{"1", "1700000009.90", "2026-12-01 10:00:00", "2001", std::nullopt, "42", "busy", std::nullopt,
+        "1700000009.90"}});
+  answer.returnStatus = 0;
+  server.on(statement, answer);
+  {
+    NoticeRecorder recorder;
+    std::unique_ptr<Call> call = InfoController::getInfo(&manager, "1700000009.90");
+    ASSERT_NE(call, nullptr);
+    // The driver reads an SQL NULL as the empty text.
+    EXPECT_EQ(describe(*call), "1|42|3|1700000009.90|Dec  1 2026 10:00:00:000AM|2001|||1700000009.90|<null>");
+    EXPECT_TRUE(recorder.notices.empty()) << recorder.notices.front();
+  }
+  EXPECT_EQ(server.batches(), (std::vector<std::string>{"use [orvane]", statement}));
+
+  server.on(statement, MssqlReply::error(2812, 16, 62, "Could not find stored procedure 'orvane.spGetCallInformation'."));
+  NoticeRecorder recorder;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(InfoController::getInfo(&manager, "1700000009.90"), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_FALSE(recorder.notices.empty());
+  EXPECT_EQ(recorder.notices.front(), "Msg 2812, Level 16, State 62\n");
+  EXPECT_EQ(recorder.notices.back(), "Exception when execute query in MSSQL: Result is empty");
+}
 
 TEST(InfoControllerChecksTest, IdsAndIdentifiers) {
   struct Case {
