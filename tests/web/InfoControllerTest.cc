@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../data/NoticeRecorder.h"
+#include "NoticeRecorder.h"
 #include "CallDatabase.h"
 #include "MssqlStandIn.h"
 #include "TempDirectory.h"
