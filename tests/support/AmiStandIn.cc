@@ -50,30 +50,15 @@ std::string header(const std::string& frame, const std::string& name) {
 
 AmiStandIn::AmiStandIn(std::string user, std::string secret, Mode mode)
     : user_(std::move(user)), secret_(std::move(secret)), mode_(mode) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      ::listen(listener_, 16) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-      ::pipe2(wake_, O_CLOEXEC) != 0) {
-    std::abort();
-  }
-  port_ = ntohs(address.sin_port);
-  thread_ = std::thread(&AmiStandIn::serve, this);
+  server_.reset(new LoopbackServer("127.0.0.1", [this](int connection, int) {
+    std::string received = handle(connection);
+    std::lock_guard<std::mutex> lock(mutex_);
+    sessions_.push_back(received);
+    ended_.notify_all();
+  }));
 }
 
-AmiStandIn::~AmiStandIn() {
-  char stop = 1;
-  while (::write(wake_[1], &stop, 1) < 0 && errno == EINTR) {
-  }
-  thread_.join();
-  ::close(listener_);
-  ::close(wake_[0]);
-  ::close(wake_[1]);
-}
+AmiStandIn::~AmiStandIn() = default;
 
 std::vector<std::string> AmiStandIn::sessions() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -84,23 +69,6 @@ bool AmiStandIn::waitForSessions(size_t count, int seconds) const {
   std::unique_lock<std::mutex> lock(mutex_);
   return ended_.wait_for(lock, std::chrono::seconds(seconds),
                          [&] { return sessions_.size() >= count; });
-}
-
-void AmiStandIn::serve() {
-  for (;;) {
-    pollfd entries[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    int ready = ::poll(entries, 2, -1);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0 || (entries[1].revents & POLLIN) != 0) return;
-    if ((entries[0].revents & POLLIN) == 0) continue;
-    int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) continue;
-    std::string received = handle(connection);
-    ::close(connection);
-    std::lock_guard<std::mutex> lock(mutex_);
-    sessions_.push_back(received);
-    ended_.notify_all();
-  }
 }
 
 std::string AmiStandIn::handle(int connection) {

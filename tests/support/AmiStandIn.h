@@ -4,8 +4,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "LoopbackServer.h"
 
 // Loopback stand-in of the Asterisk Manager Interface, answering as a real
 // Asterisk does: the greeting line "Asterisk Call Manager/12.0.0", then one
@@ -39,27 +40,24 @@ class AmiStandIn {
   AmiStandIn(const AmiStandIn&) = delete;
   AmiStandIn& operator=(const AmiStandIn&) = delete;
 
-  int port() const { return port_; }
+  int port() const { return server_->port(); }
   // The bytes each ended connection sent, in the order they were accepted.
   std::vector<std::string> sessions() const;
   // Waits up to `seconds` until `count` connections have ended.
   bool waitForSessions(size_t count, int seconds = 10) const;
 
  private:
-  void serve();
   std::string handle(int connection);
   std::string answer(const std::string& frame, bool& close) const;
 
   std::string user_;
   std::string secret_;
   Mode mode_;
-  int port_ = 0;
-  int listener_ = -1;
-  int wake_[2] = {-1, -1};
   mutable std::mutex mutex_;
   mutable std::condition_variable ended_;
   std::vector<std::string> sessions_;
-  std::thread thread_;
+  // Last, so that its thread ends before the members it serves go away.
+  std::unique_ptr<LoopbackServer> server_;
 };
 
 #endif

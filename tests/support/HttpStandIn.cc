@@ -149,41 +149,13 @@ HttpReply HttpReply::dropConnection() {
 
 HttpStandIn::HttpStandIn(const std::string& address) : address_(address) {
   fallback_.status = 404;
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener_ < 0) throw std::runtime_error("HttpStandIn: socket failed");
-  int yes = 1;
-  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-  sockaddr_in bound = {};
-  bound.sin_family = AF_INET;
-  bound.sin_port = 0;
-  if (::inet_pton(AF_INET, address_.c_str(), &bound.sin_addr) != 1 ||
-      ::bind(listener_, reinterpret_cast<sockaddr*>(&bound), sizeof(bound)) != 0 ||
-      ::listen(listener_, 16) != 0) {
-    ::close(listener_);
-    throw std::runtime_error("HttpStandIn: cannot listen on " + address_);
-  }
-  socklen_t length = sizeof(bound);
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &length);
-  port_ = ntohs(bound.sin_port);
-  if (::pipe2(wake_, O_CLOEXEC) != 0) {
-    ::close(listener_);
-    throw std::runtime_error("HttpStandIn: pipe failed");
-  }
-  thread_ = std::thread(&HttpStandIn::serve, this);
+  server_.reset(new LoopbackServer(address_, [this](int connection, int) { handle(connection); }));
 }
 
-HttpStandIn::~HttpStandIn() {
-  char stop = 'x';
-  while (::write(wake_[1], &stop, 1) < 0 && errno == EINTR) {
-  }
-  thread_.join();
-  ::close(listener_);
-  ::close(wake_[0]);
-  ::close(wake_[1]);
-}
+HttpStandIn::~HttpStandIn() = default;
 
 std::string HttpStandIn::baseUrl() const {
-  return "http://" + address_ + ":" + std::to_string(port_);
+  return "http://" + address_ + ":" + std::to_string(server_->port());
 }
 
 std::string HttpStandIn::url(const std::string& pathAndQuery) const {
@@ -240,20 +212,6 @@ HttpReply HttpStandIn::choose(const HttpRequestRecord& request) {
     return reply;
   }
   return fallback_;
-}
-
-void HttpStandIn::serve() {
-  for (;;) {
-    pollfd entries[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    int ready = ::poll(entries, 2, -1);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0 || (entries[1].revents & POLLIN) != 0) return;
-    if ((entries[0].revents & POLLIN) == 0) continue;
-    int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) continue;
-    handle(connection);
-    ::close(connection);
-  }
 }
 
 void HttpStandIn::handle(int connection) {

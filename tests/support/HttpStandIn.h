@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "LoopbackServer.h"
 
 // One request as the stand-in received it.
 struct HttpRequestRecord {
@@ -65,7 +67,7 @@ class HttpStandIn {
   HttpStandIn& operator=(const HttpStandIn&) = delete;
 
   const std::string& address() const { return address_; }
-  int port() const { return port_; }
+  int port() const { return server_->port(); }
   // "http://ADDRESS:PORT"
   std::string baseUrl() const;
   // baseUrl() followed by a path (and query).
@@ -82,20 +84,17 @@ class HttpStandIn {
   void clearRequests();
 
  private:
-  void serve();
   void handle(int connection);
   HttpReply choose(const HttpRequestRecord& request);
 
   std::string address_;
-  int port_ = 0;
-  int listener_ = -1;
-  int wake_[2] = {-1, -1};
   mutable std::mutex mutex_;
   std::map<std::pair<std::string, std::string>, std::deque<HttpReply>> routes_;
   std::deque<HttpReply> queue_;
   HttpReply fallback_;
   std::vector<HttpRequestRecord> requests_;
-  std::thread thread_;
+  // Last, so that its thread ends before the members it serves go away.
+  std::unique_ptr<LoopbackServer> server_;
 };
 
 #endif

@@ -706,40 +706,18 @@ class MssqlStandIn::Connection {
 MssqlStandIn::MssqlStandIn(const std::string& user, const std::string& password,
                            const std::set<std::string>& databases)
     : user_(user), password_(password), databases_(databases) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener_ < 0) throw std::runtime_error("MssqlStandIn: socket failed");
-  int yes = 1;
-  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-  sockaddr_in bound = {};
-  bound.sin_family = AF_INET;
-  bound.sin_port = 0;
-  if (::inet_pton(AF_INET, address_.c_str(), &bound.sin_addr) != 1 ||
-      ::bind(listener_, reinterpret_cast<sockaddr*>(&bound), sizeof(bound)) != 0 ||
-      ::listen(listener_, 16) != 0) {
-    ::close(listener_);
-    throw std::runtime_error("MssqlStandIn: cannot listen on " + address_);
-  }
-  socklen_t length = sizeof(bound);
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &length);
-  port_ = ntohs(bound.sin_port);
-  if (::pipe2(wake_, O_CLOEXEC) != 0) {
-    ::close(listener_);
-    throw std::runtime_error("MssqlStandIn: pipe failed");
-  }
-  thread_ = std::thread(&MssqlStandIn::serve, this);
+  server_.reset(new LoopbackServer(address_, [this](int socket, int wake) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++connections_;
+    }
+    Connection(*this, socket, wake).run();
+  }));
 }
 
-MssqlStandIn::~MssqlStandIn() {
-  char stop = 'x';
-  while (::write(wake_[1], &stop, 1) < 0 && errno == EINTR) {
-  }
-  thread_.join();
-  ::close(listener_);
-  ::close(wake_[0]);
-  ::close(wake_[1]);
-}
+MssqlStandIn::~MssqlStandIn() = default;
 
-std::string MssqlStandIn::serverName() const { return address_ + ":" + std::to_string(port_); }
+std::string MssqlStandIn::serverName() const { return address_ + ":" + std::to_string(server_->port()); }
 
 MssqlStandIn& MssqlStandIn::on(const std::string& sql, MssqlReply reply) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -777,20 +755,3 @@ MssqlReply MssqlStandIn::choose(const std::string& sql) {
   return reply;
 }
 
-void MssqlStandIn::serve() {
-  for (;;) {
-    pollfd entries[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    int ready = ::poll(entries, 2, -1);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0 || (entries[1].revents & POLLIN) != 0) return;
-    if ((entries[0].revents & POLLIN) == 0) continue;
-    int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (socket < 0) continue;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++connections_;
-    }
-    Connection(*this, socket, wake_[0]).run();
-    ::close(socket);
-  }
-}

@@ -4,12 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "LoopbackServer.h"
 
 // One value of a row as UTF-8 text; std::nullopt is SQL NULL. The text is
 // written in the column's wire form: decimal digits for Int and BigInt,
@@ -115,7 +117,7 @@ class MssqlStandIn {
   MssqlStandIn& operator=(const MssqlStandIn&) = delete;
 
   const std::string& address() const { return address_; }
-  int port() const { return port_; }
+  int port() const { return server_->port(); }
   // "ADDRESS:PORT", the server text DB-Library opens.
   std::string serverName() const;
   const std::string& user() const { return user_; }
@@ -134,23 +136,20 @@ class MssqlStandIn {
  private:
   class Connection;
 
-  void serve();
   MssqlReply choose(const std::string& sql);
 
   std::string address_ = "127.0.0.1";
   std::string user_;
   std::string password_;
   std::set<std::string> databases_;
-  int port_ = 0;
-  int listener_ = -1;
-  int wake_[2] = {-1, -1};
   mutable std::mutex mutex_;
   std::map<std::string, MssqlReply> replies_;
   std::optional<MssqlReply> fallback_;
   std::vector<MssqlLoginRecord> logins_;
   std::vector<std::string> batches_;
   size_t connections_ = 0;
-  std::thread thread_;
+  // Last, so that its thread ends before the members it serves go away.
+  std::unique_ptr<LoopbackServer> server_;
 };
 
 #endif

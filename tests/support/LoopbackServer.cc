@@ -1,0 +1,60 @@
+#include "LoopbackServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <utility>
+
+LoopbackServer::LoopbackServer(const std::string& address, Handler handle) : handle_(std::move(handle)) {
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener_ < 0) throw std::runtime_error("LoopbackServer: socket failed");
+  int yes = 1;
+  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  sockaddr_in bound = {};
+  bound.sin_family = AF_INET;
+  bound.sin_port = 0;
+  if (::inet_pton(AF_INET, address.c_str(), &bound.sin_addr) != 1 ||
+      ::bind(listener_, reinterpret_cast<sockaddr*>(&bound), sizeof(bound)) != 0 ||
+      ::listen(listener_, 16) != 0) {
+    ::close(listener_);
+    throw std::runtime_error("LoopbackServer: cannot listen on " + address);
+  }
+  socklen_t length = sizeof(bound);
+  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &length);
+  port_ = ntohs(bound.sin_port);
+  if (::pipe2(wake_, O_CLOEXEC) != 0) {
+    ::close(listener_);
+    throw std::runtime_error("LoopbackServer: pipe failed");
+  }
+  thread_ = std::thread(&LoopbackServer::serve, this);
+}
+
+LoopbackServer::~LoopbackServer() {
+  char stop = 'x';
+  while (::write(wake_[1], &stop, 1) < 0 && errno == EINTR) {
+  }
+  thread_.join();
+  ::close(listener_);
+  ::close(wake_[0]);
+  ::close(wake_[1]);
+}
+
+void LoopbackServer::serve() {
+  for (;;) {
+    pollfd entries[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    int ready = ::poll(entries, 2, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || (entries[1].revents & POLLIN) != 0) return;
+    if ((entries[0].revents & POLLIN) == 0) continue;
+    int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) continue;
+    handle_(connection, wake_[0]);
+    ::close(connection);
+  }
+}

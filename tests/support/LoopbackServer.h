@@ -1,0 +1,36 @@
+#ifndef ORVANE_TESTS_SUPPORT_LOOPBACKSERVER_H
+#define ORVANE_TESTS_SUPPORT_LOOPBACKSERVER_H
+
+#include <functional>
+#include <string>
+#include <thread>
+
+// The listening part every stand-in shares: a TCP socket on a free port of
+// `address`, and a thread that accepts one connection at a time and hands
+// it to `handle` together with a descriptor that becomes readable when the
+// server is being destroyed (so a handler waiting for a peer can give up).
+// The connection is closed when `handle` returns. Destroying the server
+// stops the thread; a stand-in keeps its LoopbackServer as its last member
+// so that the thread ends before anything the handler uses goes away.
+class LoopbackServer final {
+ public:
+  using Handler = std::function<void(int connection, int wake)>;
+
+  LoopbackServer(const std::string& address, Handler handle);
+  ~LoopbackServer();
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  int port() const { return port_; }
+
+ private:
+  void serve();
+
+  Handler handle_;
+  int port_ = 0;
+  int listener_ = -1;
+  int wake_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+#endif
