@@ -411,17 +411,6 @@ std::optional<std::string> usedDatabase(const std::string& sql) {
   return name;
 }
 
-bool sendAll(int socket, const std::string& data) {
-  size_t sent = 0;
-  while (sent < data.size()) {
-    ssize_t written = ::send(socket, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    sent += static_cast<size_t>(written);
-  }
-  return true;
-}
-
 }  // namespace
 
 MssqlColumn MssqlColumn::integer(const std::string& name) {
@@ -563,7 +552,7 @@ class MssqlStandIn::Connection {
           .u8(packetId_++)
           .u8(0)
           .raw(tokens.substr(at, chunk));
-      if (!sendAll(socket_, packet.data())) return false;
+      if (!LoopbackServer::sendAll(socket_, packet.data())) return false;
       at += chunk;
     } while (at < tokens.size());
     return true;
