@@ -113,9 +113,12 @@ bool Connection::executeQueryMSSQL(const Database& database, const std::string& 
       dataSet.getHeader().append(entry.name);
     }
 
+    // A read that fails (the connection lost in the middle of the rows)
+    // fails the statement, so no part of its rows counts as the whole.
     STATUS status;
     long rowNumber = 0;
-    while ((status = dbnextrow(process.get())) != NO_MORE_ROWS && status != FAIL) {
+    while ((status = dbnextrow(process.get())) != NO_MORE_ROWS) {
+      if (status == FAIL) throw OrvaneDbSyncException(404, "Failure on get result");
       if (status != REG_ROW) continue;
       std::unique_ptr<DataSetRow> row(new DataSetRow());
       for (BoundColumn* column : order) {

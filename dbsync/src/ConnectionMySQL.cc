@@ -26,12 +26,17 @@ typedef std::unique_ptr<MYSQL_RES, ResultFreer> Result;
 
 const char* printable(const char* text) { return text != nullptr ? text : ""; }
 
-// A statement without a result set has no fields; a missing result with
-// fields is a failure.
+[[noreturn]] void throwQueryFailure(MYSQL* handle, const char* alias) {
+  throw OrvaneDbSyncException(404, "Failure on execute query: %s in %s", mysql_error(handle), alias);
+}
+
+// A statement without a result set has no fields and leaves no error; a
+// missing result with fields, or one the connection lost while its rows
+// were read (the field count then reads 0), is a failure.
 Result storeResult(MYSQL* handle, const char* alias) {
   Result result(mysql_store_result(handle));
-  if (result == nullptr && mysql_field_count(handle) != 0) {
-    throw OrvaneDbSyncException(404, "Failure on execute query: %s in %s", mysql_error(handle), alias);
+  if (result == nullptr && (mysql_field_count(handle) != 0 || mysql_errno(handle) != 0)) {
+    throwQueryFailure(handle, alias);
   }
   return result;
 }
@@ -54,8 +59,7 @@ bool Connection::executeQueryMySQL(const Database& database, const std::string& 
                                   mysql_error(handle.get()));
     }
     if (mysql_real_query(handle.get(), sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
-      throw OrvaneDbSyncException(404, "Failure on execute query: %s in %s",
-                                  mysql_error(handle.get()), alias);
+      throwQueryFailure(handle.get(), alias);
     }
     Result result = storeResult(handle.get(), alias);
     if (result != nullptr) {
@@ -76,15 +80,14 @@ bool Connection::executeQueryMySQL(const Database& database, const std::string& 
         }
         dataSet.appendRow(std::move(row));
       }
+      // The row fetch ends at the last row or at an error.
+      if (mysql_errno(handle.get()) != 0) throwQueryFailure(handle.get(), alias);
     }
     // Later statements of a multi-statement text: their results are
     // drained, and a failure among them fails the whole text.
     int more;
     while ((more = mysql_next_result(handle.get())) == 0) storeResult(handle.get(), alias);
-    if (more > 0) {
-      throw OrvaneDbSyncException(404, "Failure on execute query: %s in %s",
-                                  mysql_error(handle.get()), alias);
-    }
+    if (more > 0) throwQueryFailure(handle.get(), alias);
   } catch (const OrvaneDbSyncException& failure) {
     std::fprintf(stderr, "Exception when execute query in MySQL: %s", failure.what());
     return false;

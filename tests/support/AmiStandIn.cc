@@ -20,16 +20,6 @@ namespace {
 // A connection that says nothing for this long is given up.
 const int kIdleMs = 10000;
 
-void sendText(int connection, const std::string& text) {
-  size_t sent = 0;
-  while (sent < text.size()) {
-    ssize_t n = ::send(connection, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    sent += static_cast<size_t>(n);
-  }
-}
-
 // The value of header `name` (compared ignoring case) in a frame, or "".
 std::string header(const std::string& frame, const std::string& name) {
   std::istringstream lines(frame);
@@ -72,7 +62,7 @@ bool AmiStandIn::waitForSessions(size_t count, int seconds) const {
 }
 
 std::string AmiStandIn::handle(int connection) {
-  sendText(connection, GREETING);
+  LoopbackServer::sendAll(connection, GREETING);
   std::string received;
   if (mode_ == CloseAfterGreeting) {
     ::shutdown(connection, SHUT_WR);
@@ -94,7 +84,7 @@ std::string AmiStandIn::handle(int connection) {
     while (!close && (end = received.find("\r\n\r\n", frameStart)) != std::string::npos) {
       const std::string frame = received.substr(frameStart, end + 2 - frameStart);
       frameStart = end + 4;
-      sendText(connection, answer(frame, close));
+      LoopbackServer::sendAll(connection, answer(frame, close));
     }
   }
   return received;

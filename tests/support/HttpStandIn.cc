@@ -51,17 +51,6 @@ const char* reasonPhrase(int status) {
   }
 }
 
-bool sendAll(int socket, const std::string& data) {
-  size_t sent = 0;
-  while (sent < data.size()) {
-    ssize_t written = ::send(socket, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    sent += static_cast<size_t>(written);
-  }
-  return true;
-}
-
 // Reads from a connection into `buffer` until it holds at least `size`
 // bytes; false on end, error or time-out.
 bool readUntilSize(int socket, std::string& buffer, size_t size) {
@@ -243,7 +232,7 @@ void HttpStandIn::handle(int connection) {
   }
 
   if (equalsIgnoringCase(request.header("Expect"), "100-continue")) {
-    sendAll(connection, "HTTP/1.1 100 Continue\r\n\r\n");
+    LoopbackServer::sendAll(connection, "HTTP/1.1 100 Continue\r\n\r\n");
   }
   size_t bodyStart = headEnd + 4;
   if (equalsIgnoringCase(request.header("Transfer-Encoding"), "chunked")) {
@@ -262,6 +251,6 @@ void HttpStandIn::handle(int connection) {
   answer += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
   answer += "Connection: close\r\n\r\n";
   if (request.method != "HEAD") answer += reply.body;
-  sendAll(connection, answer);
+  LoopbackServer::sendAll(connection, answer);
   ::shutdown(connection, SHUT_WR);
 }

@@ -58,3 +58,14 @@ void LoopbackServer::serve() {
     ::close(connection);
   }
 }
+
+bool LoopbackServer::sendAll(int connection, const std::string& data) {
+  size_t sent = 0;
+  while (sent < data.size()) {
+    ssize_t written = ::send(connection, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    sent += static_cast<size_t>(written);
+  }
+  return true;
+}

@@ -23,6 +23,9 @@ class LoopbackServer final {
 
   int port() const { return port_; }
 
+  // Writes all of `data` to a connection; false when the peer is gone.
+  static bool sendAll(int connection, const std::string& data);
+
  private:
   void serve();
 

@@ -411,17 +411,6 @@ std::optional<std::string> usedDatabase(const std::string& sql) {
   return name;
 }
 
-bool sendAll(int socket, const std::string& data) {
-  size_t sent = 0;
-  while (sent < data.size()) {
-    ssize_t written = ::send(socket, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    sent += static_cast<size_t>(written);
-  }
-  return true;
-}
-
 }  // namespace
 
 MssqlColumn MssqlColumn::integer(const std::string& name) {
@@ -451,6 +440,12 @@ MssqlColumn MssqlColumn::varChar(const std::string& name, int size) {
 MssqlColumn MssqlColumn::nVarChar(const std::string& name, int size) {
   return MssqlColumn{name, MssqlType::NVarChar, size, 0};
 }
+
+MssqlCut MssqlCut::inColumns() { return MssqlCut{Place::InColumns, 0}; }
+
+MssqlCut MssqlCut::inRow(size_t row) { return MssqlCut{Place::InRow, row}; }
+
+MssqlCut MssqlCut::afterRow(size_t row) { return MssqlCut{Place::AfterRow, row}; }
 
 MssqlReply MssqlReply::rows(std::vector<MssqlColumn> columns,
                             std::vector<std::vector<MssqlValue>> rows) {
@@ -549,21 +544,22 @@ class MssqlStandIn::Connection {
     return true;
   }
 
-  // Sends a reply message in packets of kPacketSize bytes.
-  bool send(const std::string& tokens) {
+  // Sends a reply message in packets of kPacketSize bytes; the last one
+  // ends the message unless the message is `cut`.
+  bool send(const std::string& tokens, bool cut = false) {
     size_t at = 0;
     do {
       size_t chunk = std::min(tokens.size() - at, kPacketSize - 8);
       bool last = at + chunk == tokens.size();
       Bytes packet;
       packet.u8(kReply)
-          .u8(last ? 0x01 : 0x00)
+          .u8(last && !cut ? 0x01 : 0x00)
           .u16be(static_cast<uint16_t>(chunk + 8))
           .u16be(kProcessId)
           .u8(packetId_++)
           .u8(0)
           .raw(tokens.substr(at, chunk));
-      if (!sendAll(socket_, packet.data())) return false;
+      if (!LoopbackServer::sendAll(socket_, packet.data())) return false;
       at += chunk;
     } while (at < tokens.size());
     return true;
@@ -653,16 +649,22 @@ class MssqlStandIn::Connection {
       failed = failed || each.severity > 10;
     }
     bool procedure = reply.returnStatus.has_value();
+    // Where the column definitions and each row of the first result set
+    // begin; the last entry is where that result set's rows end.
+    std::vector<size_t> starts;
     for (size_t set = 0; set < reply.resultSets.size(); ++set) {
       const MssqlResultSet& result = reply.resultSets[set];
+      if (set == 0) starts.push_back(tokens.size());
       columnMetadata(tokens, result.columns);
       for (const std::vector<MssqlValue>& row : result.rows) {
+        if (set == 0) starts.push_back(tokens.size());
         tokens.u8(kRowToken);
         for (size_t column = 0; column < result.columns.size(); ++column) {
           rowValue(tokens, result.columns[column],
                    column < row.size() ? row[column] : MssqlValue());
         }
       }
+      if (set == 0) starts.push_back(tokens.size());
       bool more = procedure || set + 1 < reply.resultSets.size();
       done(tokens, procedure ? kDoneInProc : kDone,
            static_cast<uint16_t>(kDoneCount | (more ? kDoneMore : 0) | (failed ? kDoneError : 0)),
@@ -674,7 +676,19 @@ class MssqlStandIn::Connection {
     } else if (reply.resultSets.empty()) {
       done(tokens, kDone, failed ? kDoneError : 0, kSelectCommand, 0);
     }
+    if (reply.cut) {
+      send(tokens.data().substr(0, cutOffset(*reply.cut, starts)), true);
+      return false;
+    }
     return send(tokens.data());
+  }
+
+  // The length of the reply that is sent before the cut.
+  // (checkCut has made sure the place is in the reply).
+  static size_t cutOffset(const MssqlCut& cut, const std::vector<size_t>& starts) {
+    if (cut.place == MssqlCut::Place::InColumns) return (starts[0] + starts[1]) / 2;
+    const size_t row = cut.row + 1;
+    return cut.place == MssqlCut::Place::InRow ? (starts[row] + starts[row + 1]) / 2 : starts[row + 1];
   }
 
   bool answerUse(const std::string& database) {
@@ -719,13 +733,27 @@ MssqlStandIn::~MssqlStandIn() = default;
 
 std::string MssqlStandIn::serverName() const { return address_ + ":" + std::to_string(server_->port()); }
 
+namespace {
+
+void checkCut(const MssqlReply& reply) {
+  if (!reply.cut) return;
+  if (reply.resultSets.empty()) throw std::invalid_argument("MssqlStandIn: a cut reply needs a result set");
+  if (reply.cut->place != MssqlCut::Place::InColumns && reply.cut->row >= reply.resultSets[0].rows.size()) {
+    throw std::invalid_argument("MssqlStandIn: the cut row is not in the reply");
+  }
+}
+
+}  // namespace
+
 MssqlStandIn& MssqlStandIn::on(const std::string& sql, MssqlReply reply) {
+  checkCut(reply);
   std::lock_guard<std::mutex> lock(mutex_);
   replies_[sql] = std::move(reply);
   return *this;
 }
 
 MssqlStandIn& MssqlStandIn::otherwise(MssqlReply reply) {
+  checkCut(reply);
   std::lock_guard<std::mutex> lock(mutex_);
   fallback_ = std::move(reply);
   return *this;

@@ -59,6 +59,19 @@ struct MssqlMessage {
   int line = 1;
 };
 
+// A place in the first result set of a reply at which the stand-in stops
+// answering, as a connection that breaks down: the reply is sent up to
+// there and the connection is closed.
+struct MssqlCut {
+  enum class Place { InColumns, InRow, AfterRow };
+  Place place = Place::InColumns;
+  size_t row = 0;  // InRow, AfterRow: the row, counted from 0
+
+  static MssqlCut inColumns();            // half of the column definitions
+  static MssqlCut inRow(size_t row);      // half of that row
+  static MssqlCut afterRow(size_t row);   // that row whole, nothing after it
+};
+
 // The answer to one SQL batch: its messages, then its result sets.
 struct MssqlReply {
   std::vector<MssqlMessage> messages;
@@ -67,6 +80,7 @@ struct MssqlReply {
   // result sets end inside the procedure, then its status and end follow).
   std::optional<int> returnStatus;
   bool drop = false;  // close the connection without answering
+  std::optional<MssqlCut> cut;
 
   static MssqlReply rows(std::vector<MssqlColumn> columns,
                          std::vector<std::vector<MssqlValue>> rows);
@@ -123,7 +137,8 @@ class MssqlStandIn {
   const std::string& user() const { return user_; }
   const std::string& password() const { return password_; }
 
-  // A later reply for the same text replaces the earlier one.
+  // A later reply for the same text replaces the earlier one. A reply with
+  // a cut outside its first result set is refused (std::invalid_argument).
   MssqlStandIn& on(const std::string& sql, MssqlReply reply);
   MssqlStandIn& otherwise(MssqlReply reply);
 
