@@ -16,8 +16,8 @@
 // may then drop what it had not yet read.
 class ManagerConnection final {
  public:
-  static const int CONNECT_SECONDS = 5;
-  static const int RUN_SECONDS = 10;
+  static constexpr int CONNECT_SECONDS = 5;
+  static constexpr int RUN_SECONDS = 10;
 
   // Creates the socket and starts the clock.
   ManagerConnection();
