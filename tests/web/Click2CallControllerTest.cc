@@ -439,6 +439,16 @@ TEST(Click2CallStaticsTest, RecordingName) {
   for (const Case& c : cases) EXPECT_EQ(Click2CallController::recordingName(c.file), c.name) << c.file;
 }
 
+// The read end of a pipe that holds `input` and then ends; the caller
+// closes it.
+int pipeHolding(const std::string& input) {
+  int pipe[2];
+  EXPECT_EQ(::pipe(pipe), 0);
+  EXPECT_EQ(::write(pipe[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ::close(pipe[1]);
+  return pipe[0];
+}
+
 TEST(ManagerReaderTest, RepliesAreBoundedAndMustSaySuccess) {
   struct Case {
     std::string input;
@@ -453,29 +463,23 @@ TEST(ManagerReaderTest, RepliesAreBoundedAndMustSaySuccess) {
       {std::string(ManagerReader::MAX_LINE + 1, 'x') + "\r\n\r\n", false, false},
   };
   for (const Case& c : cases) {
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    ASSERT_EQ(::write(pipe[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
-    ::close(pipe[1]);
-    ManagerReader reader(pipe[0]);
+    const int input = pipeHolding(c.input);
+    ManagerReader reader(input);
     std::vector<std::string> lines;
     EXPECT_EQ(reader.readReply(lines), c.complete) << c.input.substr(0, 60);
     if (c.complete) {
       EXPECT_EQ(ManagerReader::isSuccess(lines), c.success) << c.input.substr(0, 60);
     }
-    ::close(pipe[0]);
+    ::close(input);
   }
   // More lines than a reply may hold.
   std::string many;
   for (size_t i = 0; i <= ManagerReader::MAX_LINES; ++i) many += "Key: value\r\n";
-  int pipe[2];
-  ASSERT_EQ(::pipe(pipe), 0);
-  ASSERT_EQ(::write(pipe[1], many.data(), many.size()), static_cast<ssize_t>(many.size()));
-  ::close(pipe[1]);
-  ManagerReader reader(pipe[0]);
+  const int input = pipeHolding(many);
+  ManagerReader reader(input);
   std::vector<std::string> lines;
   EXPECT_FALSE(reader.readReply(lines));
-  ::close(pipe[0]);
+  ::close(input);
 }
 
 TEST(ManagerReaderTest, ResponseSkipsEventsAndGivesItsMessage) {
@@ -493,18 +497,15 @@ TEST(ManagerReaderTest, ResponseSkipsEventsAndGivesItsMessage) {
       {"Event: FullyBooted\r\n\r\n", false, false, ""},
   };
   for (const Case& c : cases) {
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    ASSERT_EQ(::write(pipe[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
-    ::close(pipe[1]);
-    ManagerReader reader(pipe[0]);
+    const int input = pipeHolding(c.input);
+    ManagerReader reader(input);
     std::vector<std::string> lines;
     EXPECT_EQ(reader.readResponse(lines), c.complete) << c.input;
     if (c.complete) {
       EXPECT_EQ(ManagerReader::isSuccess(lines), c.success) << c.input;
       EXPECT_EQ(ManagerReader::value(lines, "Message"), c.message) << c.input;
     }
-    ::close(pipe[0]);
+    ::close(input);
   }
 }
 
