@@ -117,7 +117,7 @@ bool Click2CallController::refuseTooLong() {
   return false;
 }
 
-bool Click2CallController::sendRequest(const std::string& frame, size_t limit) {
+bool Click2CallController::originateRequest(const std::string& frame, size_t limit) {
   if (frame.size() > limit) return refuseTooLong();
   if (!connection_->send(frame)) return false;
   std::vector<std::string> reply;
@@ -126,7 +126,8 @@ bool Click2CallController::sendRequest(const std::string& frame, size_t limit) {
     return false;
   }
   if (ManagerReader::isSuccess(reply)) return true;
-  setLastError(StringTools::format("Failure on originate: %s", ManagerReader::value(reply, "Message").c_str()).c_str());
+  const std::string message = ManagerReader::value(reply, "Message");
+  setLastError(StringTools::format("Failure on originate: %s", message.c_str()).c_str());
   return false;
 }
 
@@ -142,7 +143,7 @@ bool Click2CallController::dial(const Manager* manager, bool reverse, const char
   checkCount(values);
   const std::string channel = reverse ? localChannel(manager, destination) : phoneChannel(manager, source);
   if (channel.size() > MAX_CHANNEL) return refuseTooLong();
-  return sendRequest(originate(channel, source, reverse ? "48" : "50", values), std::string::npos);
+  return originateRequest(originate(channel, source, reverse ? "48" : "50", values), std::string::npos);
 }
 
 bool Click2CallController::dial(const Manager* manager, bool reverse, const char* source,
@@ -166,7 +167,7 @@ bool Click2CallController::bridge(const Manager* manager, const char* source,
   if (!open(manager)) return false;
   const std::string channel = localChannel(manager, destination);
   if (channel.size() > MAX_CHANNEL) return refuseTooLong();
-  return sendRequest(originate(channel, branch, "47", values), std::string::npos);
+  return originateRequest(originate(channel, branch, "47", values), std::string::npos);
 }
 
 bool Click2CallController::play(const Manager* manager, const char* target, const char* file) {
@@ -175,7 +176,7 @@ bool Click2CallController::play(const Manager* manager, const char* target, cons
   const std::string name = recordingName(file);
   checkLine("recording", name);
   if (!open(manager)) return false;
-  return sendRequest(originate(phoneChannel(manager, target), target, "49", {target, name}),
+  return originateRequest(originate(phoneChannel(manager, target), target, "49", {target, name}),
                      MAX_PLAY_FRAME);
 }
 

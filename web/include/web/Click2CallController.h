@@ -81,7 +81,8 @@ class Click2CallController final {
   static std::string originate(const std::string& channel, const char* callerText,
                                const char* extension, const std::vector<std::string>& values);
   bool login(const Manager* manager);
-  bool sendRequest(const std::string& frame, size_t limit);
+  // Writes an Originate frame of at most `limit` bytes and reads its reply.
+  bool originateRequest(const std::string& frame, size_t limit);
   bool refuseTooLong();
   // Logs off (or, before a login, closes the writing side) and closes.
   void disconnect();
