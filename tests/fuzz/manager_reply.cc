@@ -1,5 +1,6 @@
 // What a Manager Interface peer sends after the connection opens: the
-// greeting line, then the reply to the login.
+// greeting line, the reply to the login, then events and the reply to the
+// Originate.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -16,7 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ManagerReader reader(descriptor);
     std::string greeting;
     std::vector<std::string> lines;
-    if (reader.readLine(greeting) && reader.readReply(lines)) ManagerReader::isSuccess(lines);
+    if (reader.readLine(greeting) && reader.readReply(lines) && ManagerReader::isSuccess(lines) &&
+        reader.readResponse(lines) && !ManagerReader::isSuccess(lines)) {
+      ManagerReader::value(lines, "Message");
+    }
   }
   ::close(descriptor);
   return 0;

@@ -1,8 +1,5 @@
 #include "AmiStandIn.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
@@ -10,7 +7,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <sstream>
 
 const char* const AmiStandIn::GREETING = "Asterisk Call Manager/12.0.0\r\n";
@@ -19,6 +15,31 @@ namespace {
 
 // A connection that says nothing for this long is given up.
 const int kIdleMs = 10000;
+// Pause between two events of a stream, or two pieces of an endless line.
+const int kStreamMs = 20;
+
+const char kFullyBooted[] =
+    "Event: FullyBooted\r\nPrivilege: system,all\r\nUptime: 1234\r\nLastReload: 1234\r\n"
+    "Status: Fully Booted\r\n\r\n";
+// An event that holds a "Response:" header of its own.
+const char kEvent[] =
+    "Event: OriginateResponse\r\nPrivilege: call,all\r\nResponse: Failure\r\nChannel: SIP/9999\r\n"
+    "Context: from-vexorn-orvane-click2call\r\nExten: 50\r\nReason: 0\r\nUniqueid: <unknown>\r\n\r\n";
+
+// Sends all of `text`; false when the connection is gone. `wait` false
+// drops the text instead of blocking when the client is not reading.
+bool sendText(int connection, const std::string& text, bool wait = true) {
+  size_t sent = 0;
+  while (sent < text.size()) {
+    const int flags = wait || sent > 0 ? MSG_NOSIGNAL : MSG_NOSIGNAL | MSG_DONTWAIT;
+    ssize_t n = ::send(connection, text.data() + sent, text.size() - sent, flags);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return true;
+    if (n <= 0) return false;
+    sent += static_cast<size_t>(n);
+  }
+  return true;
+}
 
 // The value of header `name` (compared ignoring case) in a frame, or "".
 std::string header(const std::string& frame, const std::string& name) {
@@ -40,12 +61,7 @@ std::string header(const std::string& frame, const std::string& name) {
 
 AmiStandIn::AmiStandIn(std::string user, std::string secret, Mode mode)
     : user_(std::move(user)), secret_(std::move(secret)), mode_(mode) {
-  server_.reset(new LoopbackServer("127.0.0.1", [this](int connection, int) {
-    std::string received = handle(connection);
-    std::lock_guard<std::mutex> lock(mutex_);
-    sessions_.push_back(received);
-    ended_.notify_all();
-  }));
+  server_.reset(new LoopbackServer("127.0.0.1", [this](int connection, int wake) { handle(connection, wake); }));
 }
 
 AmiStandIn::~AmiStandIn() = default;
@@ -55,57 +71,90 @@ std::vector<std::string> AmiStandIn::sessions() const {
   return sessions_;
 }
 
+std::vector<bool> AmiStandIn::resets() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return resets_;
+}
+
 bool AmiStandIn::waitForSessions(size_t count, int seconds) const {
   std::unique_lock<std::mutex> lock(mutex_);
   return ended_.wait_for(lock, std::chrono::seconds(seconds),
                          [&] { return sessions_.size() >= count; });
 }
 
-std::string AmiStandIn::handle(int connection) {
-  LoopbackServer::sendAll(connection, GREETING);
+void AmiStandIn::handle(int connection, int wake) {
   std::string received;
+  bool reset = false;
+  State state;
+  if (mode_ != Silent) sendText(connection, GREETING);
   if (mode_ == CloseAfterGreeting) {
     ::shutdown(connection, SHUT_WR);
+    state.closing = true;
   }
   size_t frameStart = 0;
-  bool close = false;
-  while (!close) {
-    pollfd entry = {connection, POLLIN, 0};
-    int ready = ::poll(&entry, 1, kIdleMs);
+  for (;;) {
+    pollfd entries[2] = {{connection, POLLIN, 0}, {wake, POLLIN, 0}};
+    const bool streaming = (state.events || state.endlessLine) && !state.closing;
+    const int ready = ::poll(entries, 2, streaming ? kStreamMs : kIdleMs);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
+    if (ready < 0 || (entries[1].revents & POLLIN) != 0) break;
+    if (ready == 0) {
+      if (!streaming) break;
+      if (!sendText(connection, state.endlessLine ? std::string(1024, 'x') : kEvent, false)) {
+        reset = errno == ECONNRESET || errno == EPIPE;
+        break;
+      }
+      continue;
+    }
     char chunk[4096];
-    ssize_t n = ::read(connection, chunk, sizeof(chunk));
+    const ssize_t n = ::read(connection, chunk, sizeof(chunk));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) reset = errno == ECONNRESET;
     if (n <= 0) break;
     received.append(chunk, static_cast<size_t>(n));
-    if (mode_ == CloseAfterGreeting) continue;
     size_t end;
-    while (!close && (end = received.find("\r\n\r\n", frameStart)) != std::string::npos) {
+    while (!state.closing && (end = received.find("\r\n\r\n", frameStart)) != std::string::npos) {
       const std::string frame = received.substr(frameStart, end + 2 - frameStart);
       frameStart = end + 4;
-      LoopbackServer::sendAll(connection, answer(frame, close));
+      sendText(connection, answer(frame, state));
+      if (state.closing) ::shutdown(connection, SHUT_WR);
     }
   }
-  return received;
+  std::lock_guard<std::mutex> lock(mutex_);
+  sessions_.push_back(received);
+  resets_.push_back(reset);
+  ended_.notify_all();
 }
 
-std::string AmiStandIn::answer(const std::string& frame, bool& close) const {
+std::string AmiStandIn::answer(const std::string& frame, State& state) const {
+  if (mode_ == Silent || !state.answering) return "";
   const std::string action = header(frame, "Action");
+  // Events already on their way come before the reply.
+  const std::string before = mode_ == IgnoreEventsOff && state.events ? kEvent : "";
   if (strcasecmp(action.c_str(), "Login") == 0) {
     if (mode_ == MessageOnly) return "Message: Authentication accepted\r\n\r\n";
-    if (header(frame, "UserName") == user_ && header(frame, "Secret") == secret_) {
-      return "Response: Success\r\nMessage: Authentication accepted\r\n\r\n";
+    if (mode_ == EndlessLine) {
+      state.endlessLine = true;
+      return "Response: ";
     }
-    close = true;
+    if (header(frame, "UserName") == user_ && header(frame, "Secret") == secret_) {
+      std::string reply = "Response: Success\r\nMessage: Authentication accepted\r\n\r\n";
+      state.events = strcasecmp(header(frame, "Events").c_str(), "off") != 0 || mode_ == IgnoreEventsOff ||
+                     mode_ == EndlessEvents;
+      state.answering = mode_ != EndlessEvents;
+      if (state.events) reply += kFullyBooted;
+      return reply;
+    }
+    state.closing = true;
     return "Response: Error\r\nMessage: Authentication failed\r\n\r\n";
   }
   if (strcasecmp(action.c_str(), "Originate") == 0) {
-    return "Response: Success\r\nMessage: Originate successfully queued\r\n\r\n";
+    if (mode_ == RefuseOriginate) return before + "Response: Error\r\nMessage: Permission denied\r\n\r\n";
+    return before + "Response: Success\r\nMessage: Originate successfully queued\r\n\r\n";
   }
   if (strcasecmp(action.c_str(), "Logoff") == 0) {
-    close = true;
-    return "Response: Goodbye\r\nMessage: Thanks for all the fish.\r\n\r\n";
+    state.closing = true;
+    return before + "Response: Goodbye\r\nMessage: Thanks for all the fish.\r\n\r\n";
   }
-  return "Response: Error\r\nMessage: Invalid/unknown command\r\n\r\n";
+  return before + "Response: Error\r\nMessage: Invalid/unknown command\r\n\r\n";
 }

@@ -12,12 +12,17 @@
 // Asterisk does: the greeting line "Asterisk Call Manager/12.0.0", then one
 // reply per frame (a frame ends with an empty line):
 //   Login with the configured user and secret: "Response: Success" and
-//     "Message: Authentication accepted"; any other: "Response: Error",
-//     "Message: Authentication failed", and the connection is closed;
+//     "Message: Authentication accepted"; then, unless the frame says
+//     "Events: off", "Event: FullyBooted" and from then on a stream of
+//     events (an OriginateResponse of some other call every few
+//     milliseconds). Any other login: "Response: Error", "Message:
+//     Authentication failed", and the connection is closed;
 //   Originate: "Response: Success", "Message: Originate successfully queued";
 //   Logoff: "Response: Goodbye", "Message: Thanks for all the fish.", close.
 // It serves one connection at a time on a background thread and records
-// every byte each connection sent.
+// every byte each connection sent, and whether the client reset the
+// connection instead of closing it after reading all there was. Where it
+// closes, it closes its writing side and waits for the client's close.
 //
 //   AmiStandIn ami("admin", "secret");
 //   ... run the program against 127.0.0.1:ami.port() ...
@@ -31,6 +36,17 @@ class AmiStandIn {
     CloseAfterGreeting,
     // Answers a login only with "Message: Authentication accepted".
     MessageOnly,
+    // Refuses an Originate: "Response: Error", "Message: Permission denied".
+    RefuseOriginate,
+    // Streams events after a login whatever the Login frame says, and
+    // sends one right before every later reply.
+    IgnoreEventsOff,
+    // Accepts the connection and never sends a byte.
+    Silent,
+    // After the login reply streams events without end and answers nothing.
+    EndlessEvents,
+    // Answers the login with a line that never ends.
+    EndlessLine,
   };
 
   static const char* const GREETING;
@@ -43,12 +59,22 @@ class AmiStandIn {
   int port() const { return server_->port(); }
   // The bytes each ended connection sent, in the order they were accepted.
   std::vector<std::string> sessions() const;
+  // For each ended connection, whether the client reset it.
+  std::vector<bool> resets() const;
   // Waits up to `seconds` until `count` connections have ended.
   bool waitForSessions(size_t count, int seconds = 10) const;
 
  private:
-  std::string handle(int connection);
-  std::string answer(const std::string& frame, bool& close) const;
+  // What one connection is doing.
+  struct State {
+    bool events = false;
+    bool endlessLine = false;
+    bool answering = true;
+    bool closing = false;
+  };
+
+  void handle(int connection, int wake);
+  std::string answer(const std::string& frame, State& state) const;
 
   std::string user_;
   std::string secret_;
@@ -56,6 +82,7 @@ class AmiStandIn {
   mutable std::mutex mutex_;
   mutable std::condition_variable ended_;
   std::vector<std::string> sessions_;
+  std::vector<bool> resets_;
   // Last, so that its thread ends before the members it serves go away.
   std::unique_ptr<LoopbackServer> server_;
 };

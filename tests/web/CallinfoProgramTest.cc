@@ -15,7 +15,7 @@
 
 namespace {
 
-const char kLogin[] = "Action: Login\r\nUserName: admin\r\nSecret: s3cret\r\n\r\n";
+const char kLogin[] = "Action: Login\r\nUserName: admin\r\nSecret: s3cret\r\nEvents: off\r\n\r\n";
 const char kKnown[] = "1700000001.10";
 
 std::string playFrame(const std::string& target, const std::string& name) {
@@ -38,10 +38,10 @@ class CallinfoProgramTest : public ::testing::TestWithParam<const char*> {
     file.write(credential(database.credential()));
   }
 
-  std::string credential(const std::string& databaseObject) {
+  std::string credential(const std::string& databaseObject, int port = 0) {
     return R"({"username":"admin","secret":"s3cret","hostname":"127.0.0.1","port":)" +
-           std::to_string(ami.port()) + R"(,"dir_record":")" + dir + R"(","keys":["k1"],"database":)" +
-           databaseObject + "}";
+           std::to_string(port != 0 ? port : ami.port()) + R"(,"dir_record":")" + dir +
+           R"(","keys":["k1"],"database":)" + databaseObject + "}";
   }
 
   void expectAnswer(const std::string& query, int status, const std::string& json) {
@@ -128,6 +128,15 @@ TEST_P(CallinfoProgramTest, PlayAndForcePlay) {
   std::vector<std::string> sessions = ami.sessions();
   EXPECT_EQ(sessions.at(0), kLogin + playFrame("2001", "rec-10"));
   EXPECT_EQ(sessions.at(1), kLogin + playFrame("2002", "force"));
+  EXPECT_EQ(ami.resets(), std::vector<bool>(2, false));
+
+  // Asterisk refuses the Originate.
+  AmiStandIn refusing("admin", "s3cret", AmiStandIn::RefuseOriginate);
+  file.write(credential(database.credential(), refusing.port()));
+  expectAnswer("key=k1&action=force-play&id=1700000001.10&target=2002", 409,
+               R"({"code":409,"message":"Failure on execute play","uniqueId":"1700000001.10"})");
+  ASSERT_TRUE(refusing.waitForSessions(1));
+  EXPECT_EQ(refusing.sessions().at(0), kLogin + playFrame("2002", "force"));
 }
 
 TEST_P(CallinfoProgramTest, FileDownloads) {
@@ -147,6 +156,13 @@ TEST_P(CallinfoProgramTest, FileDownloads) {
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.header("Content-Disposition"), "attachment; filename=\"auto-20261201-1700000003.30.gsm\"");
   EXPECT_EQ(answer.body, "gsm");
+  // A recording that links to another file of the directory keeps its own name.
+  std::filesystem::remove(top.file("rec/auto-20261201-1700000003.30.gsm"));
+  std::filesystem::create_symlink("rec-10.wav", top.file("rec/auto-20261201-1700000003.30.gsm"));
+  answer = WebServer::get("/cgi-bin/callinfo?key=k1&action=file&id=1700000003.30");
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.header("Content-Disposition"), "attachment; filename=\"auto-20261201-1700000003.30.gsm\"");
+  EXPECT_EQ(answer.body, std::string("RIFF\0\r\n bytes", 14));
 
   // Without a recording: PostgreSQL reads the NULL as an empty name, whose
   // path is the directory itself.

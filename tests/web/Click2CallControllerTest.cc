@@ -1,11 +1,16 @@
 #include "web/Click2CallController.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <json/reader.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AmiStandIn.h"
@@ -15,7 +20,8 @@
 
 namespace {
 
-const char kLogin[] = "Action: Login\r\nUserName: admin\r\nSecret: s3cret\r\n\r\n";
+const char kLogin[] = "Action: Login\r\nUserName: admin\r\nSecret: s3cret\r\nEvents: off\r\n\r\n";
+const char kLogoff[] = "Action: Logoff\r\n\r\n";
 
 // The frame of one Originate with its Logoff.
 std::string originate(const std::string& channel, const std::string& caller, const std::string& exten,
@@ -24,24 +30,58 @@ std::string originate(const std::string& channel, const std::string& caller, con
                       caller + ">\r\nExten: " + exten +
                       "\r\nContext: from-vexorn-orvane-click2call\r\nPriority: 1\r\n";
   for (const std::string& variable : variables) frame += "Variable: " + variable + "\r\n";
-  return frame + "Async: yes\r\n\r\nAction: Logoff\r\n\r\n";
+  return frame + "Async: yes\r\n\r\n" + kLogoff;
+}
+
+// A loopback port whose listening queue is full: a connection there is
+// never completed.
+class FullListener {
+ public:
+  FullListener() : listener_(::socket(AF_INET, SOCK_STREAM, 0)), filler_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 0) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        ::connect(filler_, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+      ADD_FAILURE() << "no full listener";
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~FullListener() {
+    ::close(filler_);
+    ::close(listener_);
+  }
+  FullListener(const FullListener&) = delete;
+  FullListener& operator=(const FullListener&) = delete;
+
+  int port() const { return port_; }
+
+ private:
+  int listener_;
+  int filler_;
+  int port_ = 0;
+};
+
+void configure(Manager& manager, int port) {
+  manager.setAmiHostname("127.0.0.1");
+  manager.setAmiPort(port);
+  manager.setAmiUsername("admin");
+  manager.setAmiSecret("s3cret");
+  manager.setContext("pstn");
+  manager.setPrefix("0");
 }
 
 class Click2CallControllerTest : public ::testing::Test {
  protected:
-  void configure(int port) {
-    manager.setAmiHostname("127.0.0.1");
-    manager.setAmiPort(port);
-    manager.setAmiUsername("admin");
-    manager.setAmiSecret("s3cret");
-    manager.setContext("pstn");
-    manager.setPrefix("0");
-  }
-  // What the one connection to `ami` sent.
+  void configure(int port) { ::configure(manager, port); }
+  // What the one connection to `ami` sent; the client closed it orderly.
   std::string session(const AmiStandIn& ami) {
     EXPECT_TRUE(ami.waitForSessions(1));
     std::vector<std::string> sessions = ami.sessions();
     EXPECT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(ami.resets(), std::vector<bool>(sessions.size(), false));
     return sessions.empty() ? "" : sessions[0];
   }
 
@@ -60,25 +100,33 @@ TEST_F(Click2CallControllerTest, RequestFramesByteForByte) {
     const char* name;
     std::function<bool(Click2CallController&, const Manager*)> run;
     std::string frame;
+    const char* technology;
   } cases[] = {
       {"dial", [&](Click2CallController& c, const Manager* m) { return c.dial(m, false, "2001", "5511987654321", &meta); },
        originate("SIP/2001", "2001", "50",
                  {"var1=2001", "var2=5511987654321", "var3=a\\,b", "var4=say \\\"hi\\\"",
-                  "var5=c:\\\\d|e"})},
+                  "var5=c:\\\\d|e"}), nullptr},
       {"reverse", [](Click2CallController& c, const Manager* m) { return c.dial(m, true, "2001", "11987654321"); },
-       originate("Local/011987654321@pstn", "2001", "48", {"var1=2001", "var2=11987654321"})},
+       originate("Local/011987654321@pstn", "2001", "48", {"var1=2001", "var2=11987654321"}), nullptr},
       {"reverse internal", [](Click2CallController& c, const Manager* m) { return c.dial(m, true, "2001", "1001"); },
-       originate("Local/1001@pstn", "2001", "48", {"var1=2001", "var2=1001"})},
+       originate("Local/1001@pstn", "2001", "48", {"var1=2001", "var2=1001"}), nullptr},
       {"reverse star", [](Click2CallController& c, const Manager* m) { return c.dial(m, true, "2001", "*98"); },
-       originate("Local/*98@pstn", "2001", "48", {"var1=2001", "var2=*98"})},
+       originate("Local/*98@pstn", "2001", "48", {"var1=2001", "var2=*98"}), nullptr},
       {"bridge", [](Click2CallController& c, const Manager* m) { return c.bridge(m, "2001", "11987654321", "300", nullptr); },
-       originate("Local/011987654321@pstn", "300", "47", {"var1=2001", "var2=11987654321", "var3=300"})},
+       originate("Local/011987654321@pstn", "300", "47", {"var1=2001", "var2=11987654321", "var3=300"}), nullptr},
       {"play", [](Click2CallController& c, const Manager* m) { return c.play(m, "2001", "/var/spool/asterisk/monitor/auto-123.456.wav"); },
-       originate("SIP/2001", "2001", "49", {"var1=2001", "var2=auto-123.456"})},
+       originate("SIP/2001", "2001", "49", {"var1=2001", "var2=auto-123.456"}), nullptr},
+      {"dial pjsip", [](Click2CallController& c, const Manager* m) { return c.dial(m, false, "2001", "1001"); },
+       originate("PJSIP/2001", "2001", "50", {"var1=2001", "var2=1001"}), "PJSIP"},
+      {"play pjsip", [](Click2CallController& c, const Manager* m) { return c.play(m, "2001", "/rec/a.wav"); },
+       originate("PJSIP/2001", "2001", "49", {"var1=2001", "var2=a"}), "PJSIP"},
+      {"reverse pjsip", [](Click2CallController& c, const Manager* m) { return c.dial(m, true, "2001", "1001"); },
+       originate("Local/1001@pstn", "2001", "48", {"var1=2001", "var2=1001"}), "PJSIP"},
   };
   for (const Case& c : cases) {
     AmiStandIn ami("admin", "s3cret");
     configure(ami.port());
+    manager.setTechnology(c.technology);
     {
       Click2CallController controller;
       EXPECT_TRUE(c.run(controller, &manager)) << c.name;
@@ -124,7 +172,8 @@ TEST_F(Click2CallControllerTest, LoginFailures) {
       EXPECT_STREQ(controller.getLastError(), c.error) << c.name;
     }
     // Nothing follows the login.
-    EXPECT_EQ(session(ami), "Action: Login\r\nUserName: admin\r\nSecret: " + std::string(c.secret) + "\r\n\r\n")
+    EXPECT_EQ(session(ami), "Action: Login\r\nUserName: admin\r\nSecret: " + std::string(c.secret) +
+                                "\r\nEvents: off\r\n\r\n")
         << c.name;
   }
 }
@@ -189,7 +238,8 @@ TEST_F(Click2CallControllerTest, VariableLimitComesAfterLoginForDialAndBeforeCon
   std::vector<std::string> sessions = ami.sessions();
   ASSERT_EQ(sessions.size(), 3u);
   EXPECT_NE(sessions[0].find("Variable: var32=m29\r\n"), std::string::npos);
-  EXPECT_EQ(sessions[1], kLogin);
+  // Logged in, so logged off.
+  EXPECT_EQ(sessions[1], kLogin + std::string(kLogoff));
   EXPECT_NE(sessions[2].find("Variable: var32=m28\r\n"), std::string::npos);
 }
 
@@ -247,7 +297,88 @@ TEST_F(Click2CallControllerTest, PlayFrameLongerThanAllowedIsNotSentCut) {
     EXPECT_FALSE(controller.play(&manager, "2001", file.c_str()));
     EXPECT_STREQ(controller.getLastError(), "Request frame is too long");
   }
-  EXPECT_EQ(session(ami), kLogin);
+  EXPECT_EQ(session(ami), kLogin + std::string(kLogoff));
+}
+
+// Asterisk's reply to the Originate decides; events that come before it
+// are skipped, one with a "Response:" header of its own included.
+TEST_F(Click2CallControllerTest, OriginateReplyDecides) {
+  struct Case {
+    AmiStandIn::Mode mode;
+    bool placed;
+    const char* error;
+  } cases[] = {
+      {AmiStandIn::IgnoreEventsOff, true, nullptr},
+      {AmiStandIn::RefuseOriginate, false, "Failure on originate: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    AmiStandIn ami("admin", "s3cret", c.mode);
+    configure(ami.port());
+    {
+      Click2CallController controller;
+      EXPECT_EQ(controller.dial(&manager, false, "2001", "1001"), c.placed) << c.mode;
+      EXPECT_STREQ(controller.getLastError(), c.error) << c.mode;
+    }
+    EXPECT_EQ(session(ami), kLogin + originate("SIP/2001", "2001", "50", {"var1=2001", "var2=1001"})) << c.mode;
+  }
+}
+
+// A peer that stalls or floods ends the run within its bound, with the
+// failure of the step it was in. The cases run side by side.
+TEST(Click2CallTimeOutTest, StalledOrFloodingPeersEndTheRunInTime) {
+  struct Case {
+    const char* name;
+    AmiStandIn::Mode mode;  // Normal: a listener whose queue is full
+    const char* error;
+    int boundSeconds;
+  } cases[] = {
+      {"never answers", AmiStandIn::Silent, "Failure on read", ManagerConnection::RUN_SECONDS},
+      {"endless line", AmiStandIn::EndlessLine, "Failure on read", ManagerConnection::RUN_SECONDS},
+      {"endless events", AmiStandIn::EndlessEvents, "Failure on originate: no reply", ManagerConnection::RUN_SECONDS},
+      {"no connection", AmiStandIn::Normal, "Failure on connect", ManagerConnection::CONNECT_SECONDS},
+  };
+  const size_t count = sizeof(cases) / sizeof(cases[0]);
+  std::vector<std::string> errors(count);
+  std::vector<double> seconds(count);
+  std::vector<std::thread> runs;
+  for (size_t i = 0; i < count; ++i) {
+    runs.emplace_back([&, i] {
+      AmiStandIn ami("admin", "s3cret", cases[i].mode);
+      FullListener full;
+      Manager manager;
+      configure(manager, cases[i].mode == AmiStandIn::Normal ? full.port() : ami.port());
+      const auto start = std::chrono::steady_clock::now();
+      {
+        Click2CallController controller;
+        if (!controller.dial(&manager, false, "2001", "1001")) errors[i] = controller.getLastError();
+      }
+      seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+  }
+  for (std::thread& run : runs) run.join();
+  for (size_t i = 0; i < count; ++i) {
+    EXPECT_EQ(errors[i], cases[i].error) << cases[i].name;
+    EXPECT_LT(seconds[i], cases[i].boundSeconds + 5) << cases[i].name;
+  }
+}
+
+// The stand-in tells a client that closed with unread bytes waiting (the
+// kernel then resets the connection) from one that read all there was.
+TEST(AmiStandInTest, SeesAResetWhenTheClientClosesWithoutReading) {
+  AmiStandIn ami("admin", "s3cret");
+  const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(ami.port()));
+  ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  const std::string login = "Action: Login\r\nUserName: admin\r\nSecret: s3cret\r\n\r\n";
+  ASSERT_EQ(::send(client, login.data(), login.size(), 0), static_cast<ssize_t>(login.size()));
+  // The greeting, the reply and a few events arrive meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ::close(client);
+  ASSERT_TRUE(ami.waitForSessions(1));
+  EXPECT_EQ(ami.resets(), std::vector<bool>{true});
 }
 
 TEST(Click2CallStaticsTest, IsInternal) {
@@ -308,6 +439,16 @@ TEST(Click2CallStaticsTest, RecordingName) {
   for (const Case& c : cases) EXPECT_EQ(Click2CallController::recordingName(c.file), c.name) << c.file;
 }
 
+// The read end of a pipe that holds `input` and then ends; the caller
+// closes it.
+int pipeHolding(const std::string& input) {
+  int pipe[2];
+  EXPECT_EQ(::pipe(pipe), 0);
+  EXPECT_EQ(::write(pipe[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ::close(pipe[1]);
+  return pipe[0];
+}
+
 TEST(ManagerReaderTest, RepliesAreBoundedAndMustSaySuccess) {
   struct Case {
     std::string input;
@@ -322,29 +463,50 @@ TEST(ManagerReaderTest, RepliesAreBoundedAndMustSaySuccess) {
       {std::string(ManagerReader::MAX_LINE + 1, 'x') + "\r\n\r\n", false, false},
   };
   for (const Case& c : cases) {
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    ASSERT_EQ(::write(pipe[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
-    ::close(pipe[1]);
-    ManagerReader reader(pipe[0]);
+    const int input = pipeHolding(c.input);
+    ManagerReader reader(input);
     std::vector<std::string> lines;
     EXPECT_EQ(reader.readReply(lines), c.complete) << c.input.substr(0, 60);
     if (c.complete) {
       EXPECT_EQ(ManagerReader::isSuccess(lines), c.success) << c.input.substr(0, 60);
     }
-    ::close(pipe[0]);
+    ::close(input);
   }
   // More lines than a reply may hold.
   std::string many;
   for (size_t i = 0; i <= ManagerReader::MAX_LINES; ++i) many += "Key: value\r\n";
-  int pipe[2];
-  ASSERT_EQ(::pipe(pipe), 0);
-  ASSERT_EQ(::write(pipe[1], many.data(), many.size()), static_cast<ssize_t>(many.size()));
-  ::close(pipe[1]);
-  ManagerReader reader(pipe[0]);
+  const int input = pipeHolding(many);
+  ManagerReader reader(input);
   std::vector<std::string> lines;
   EXPECT_FALSE(reader.readReply(lines));
-  ::close(pipe[0]);
+  ::close(input);
+}
+
+TEST(ManagerReaderTest, ResponseSkipsEventsAndGivesItsMessage) {
+  struct Case {
+    std::string input;
+    bool complete;
+    bool success;
+    const char* message;
+  } cases[] = {
+      {"\r\nEvent: OriginateResponse\r\nResponse: Failure\r\n\r\nResponse: Success\r\n"
+       "Message: Originate successfully queued\r\n\r\n",
+       true, true, "Originate successfully queued"},
+      {"Response: Error\r\nMessage:   Permission denied\r\n\r\n", true, false, "Permission denied"},
+      {"Response: Error\r\nMessages: x\r\n\r\n", true, false, ""},
+      {"Event: FullyBooted\r\n\r\n", false, false, ""},
+  };
+  for (const Case& c : cases) {
+    const int input = pipeHolding(c.input);
+    ManagerReader reader(input);
+    std::vector<std::string> lines;
+    EXPECT_EQ(reader.readResponse(lines), c.complete) << c.input;
+    if (c.complete) {
+      EXPECT_EQ(ManagerReader::isSuccess(lines), c.success) << c.input;
+      EXPECT_EQ(ManagerReader::value(lines, "Message"), c.message) << c.input;
+    }
+    ::close(input);
+  }
 }
 
 }  // namespace

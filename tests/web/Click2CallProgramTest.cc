@@ -13,11 +13,12 @@
 
 namespace {
 
-const char kLogin[] = "Action: Login\r\nUserName: admin\r\nSecret: s3cret\r\n\r\n";
+const char kLogin[] = "Action: Login\r\nUserName: admin\r\nSecret: s3cret\r\nEvents: off\r\n\r\n";
 
-std::string credential(int port, const std::string& keys = R"(["k1"])") {
+// `more` adds members to the file.
+std::string credential(int port, const std::string& keys = R"(["k1"])", const std::string& more = "") {
   return R"({"username":"admin","secret":"s3cret","hostname":"127.0.0.1","port":)" +
-         std::to_string(port) + R"(,"context":"pstn","prefix":"0","keys":)" + keys + "}";
+         std::to_string(port) + R"(,"context":"pstn","prefix":"0","keys":)" + keys + more + "}";
 }
 
 std::string originate(const std::string& channel, const std::string& caller, const std::string& exten,
@@ -72,6 +73,36 @@ TEST_F(Click2CallProgramTest, DialThroughTheWebServer) {
                                                {"var1=2001", "var2=11987654321", "var3=1"}));
   EXPECT_EQ(sessions.at(2), kLogin + originate("Local/011987654321@pstn", "300", "47",
                                                {"var1=2001", "var2=11987654321", "var3=300"}));
+  // Each connection was read to its end before it was closed.
+  EXPECT_EQ(ami.resets(), std::vector<bool>(3, false));
+}
+
+TEST_F(Click2CallProgramTest, RefusedOriginateAnswers409) {
+  AmiStandIn refusing("admin", "s3cret", AmiStandIn::RefuseOriginate);
+  file.write(credential(refusing.port()));
+  expectAnswer("key=k1&source=2001&destination=1001", 409,
+               R"({"code":409,"destination":"1001","message":"Failure on execute dial: Failure on originate: Permission denied",)"
+               R"("source":"2001","variable":""})");
+  expectAnswer("key=k1&source=2001&destination=1001&bridge=1&branch=300", 409,
+               R"({"branch":"300","code":409,"destination":"1001","message":"Failure on execute bridge: Failure on originate: Permission denied",)"
+               R"("source":"2001","variable":""})");
+  ASSERT_TRUE(refusing.waitForSessions(2));
+  EXPECT_EQ(refusing.resets(), std::vector<bool>(2, false));
+}
+
+TEST_F(Click2CallProgramTest, ChannelTechnology) {
+  file.write(credential(ami.port(), R"(["k1"])", R"(,"technology":"PJSIP")"));
+  expectAnswer("key=k1&source=2001&destination=1001", 200,
+               R"({"code":200,"destination":"1001","message":"Successfully","source":"2001","variable":""})");
+  ASSERT_TRUE(ami.waitForSessions(1));
+  EXPECT_EQ(ami.sessions().at(0), kLogin + originate("PJSIP/2001", "2001", "50", {"var1=2001", "var2=1001"}));
+  // An unusable technology: no connection at all.
+  for (const char* technology : {R"("SIP/x")", R"("")", R"("ABCDEFGHIJ1234567")", "null"}) {
+    file.write(credential(ami.port(), R"(["k1"])", std::string(R"(,"technology":)") + technology));
+    expectAnswer("key=k1&source=2001&destination=1001", 500,
+                 R"({"code":500,"message":"Json credential file: technology must be 1 to 16 letters or digits"})");
+  }
+  EXPECT_FALSE(ami.waitForSessions(2, 1));
 }
 
 TEST_F(Click2CallProgramTest, ErrorAnswersKeepTheMembersSetSoFar) {

@@ -60,6 +60,37 @@ TEST(ManagerTest, MembersDefaultsAndConversions) {
   }
 }
 
+// The technology goes into a dial string: letters and digits, 1 to 16.
+TEST(ManagerTest, ChannelTechnology) {
+  struct Case {
+    const char* json;
+    const char* technology;  // NULL: the file is refused
+  } cases[] = {
+      {"{}", "SIP"},
+      {"null", "SIP"},
+      {R"({"technology":"PJSIP"})", "PJSIP"},
+      {R"({"technology":"IAX2"})", "IAX2"},
+      {R"({"technology":"ABCDEFGHIJ123456"})", "ABCDEFGHIJ123456"},
+      {R"({"technology":7})", "7"},
+      {R"({"technology":"ABCDEFGHIJ1234567"})", nullptr},
+      {R"({"technology":""})", nullptr},
+      {R"({"technology":null})", nullptr},
+      {R"({"technology":"PJSIP/2001"})", nullptr},
+      {R"({"technology":"PJ SIP"})", nullptr},
+  };
+  for (const Case& c : cases) {
+    Manager manager;
+    try {
+      manager.fromJson(parse(c.json));
+      EXPECT_STREQ(manager.getTechnology(), c.technology) << c.json;
+    } catch (const OrvaneAgiException& failure) {
+      EXPECT_EQ(c.technology, nullptr) << c.json;
+      EXPECT_EQ(failure.getCode(), 500);
+      EXPECT_STREQ(failure.what(), "Json credential file: technology must be 1 to 16 letters or digits");
+    }
+  }
+}
+
 TEST(ManagerTest, AccessKeys) {
   struct Case {
     const char* json;
@@ -90,6 +121,7 @@ TEST(ManagerTest, SampleCredentialFileHoldsTheLogins) {
   EXPECT_EQ(describe(manager),
             "plovity|plovity|127.0.0.1|5038|/var/spool/asterisk/monitor/|default||mysql|root||127.0.0.1||3306|"
             "spGetCallInformation|spRecordCallInformation");
+  EXPECT_STREQ(manager.getTechnology(), "SIP");
   EXPECT_FALSE(manager.isAuthorized("anything"));
 }
 

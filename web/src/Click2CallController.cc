@@ -3,9 +3,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <sstream>
 
@@ -16,6 +14,8 @@
 const char* const Click2CallController::CONTEXT = "from-vexorn-orvane-click2call";
 
 namespace {
+
+const char kLogoff[] = "Action: Logoff\r\n\r\n";
 
 const char kDialCharacters[] =
     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ*#+_-.";
@@ -52,8 +52,15 @@ std::string escapeValue(const std::string& value) {
 
 }  // namespace
 
-Click2CallController::~Click2CallController() {
-  if (socket_ >= 0) ::close(socket_);
+Click2CallController::~Click2CallController() { disconnect(); }
+
+void Click2CallController::disconnect() {
+  if (connection_ == nullptr) return;
+  // Asterisk answers a Logoff and closes; before a login the client says
+  // it is done by closing its writing side.
+  if (!ready_ || !connection_->send(kLogoff)) connection_->shutdownWriting();
+  connection_.reset();
+  ready_ = false;
 }
 
 bool Click2CallController::open(const Manager* manager) {
@@ -65,8 +72,7 @@ bool Click2CallController::open(const Manager* manager) {
     if (ready_) return true;
     return login(manager);
   } catch (const OrvaneAgiException& failure) {
-    if (socket_ >= 0) ::close(socket_);
-    socket_ = -1;
+    disconnect();
     setLastError(failure.what());
     return false;
   }
@@ -85,35 +91,23 @@ bool Click2CallController::login(const Manager* manager) {
   ::freeaddrinfo(found);
   address.sin_port = htons(static_cast<uint16_t>(manager->getAmiPort()));
 
-  socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (socket_ < 0) throw OrvaneAgiException(500, "Failure on appendRow socket");
-  if (::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-    throw OrvaneAgiException(500, "Failure on connect");
-  }
-  ManagerReader reader(socket_);
+  connection_.reset(new ManagerConnection());
+  if (!connection_->isOpen()) throw OrvaneAgiException(500, "Failure on appendRow socket");
+  if (!connection_->connect(address)) throw OrvaneAgiException(500, "Failure on connect");
+  ManagerReader& reader = connection_->reader();
   std::string greeting;
   if (!reader.readLine(greeting)) throw OrvaneAgiException(500, "Failure on read");
   std::string frame = "Action: Login\r\nUserName: ";
   frame += manager->getAmiUsername();
   frame += "\r\nSecret: ";
   frame += manager->getAmiSecret();
-  frame += "\r\n\r\n";
-  if (!sendAll(frame)) throw OrvaneAgiException(500, "Failure on send");
+  // Events would only wait unread in the socket.
+  frame += "\r\nEvents: off\r\n\r\n";
+  if (!connection_->send(frame)) throw OrvaneAgiException(500, "Failure on send");
   std::vector<std::string> reply;
   if (!reader.readReply(reply)) throw OrvaneAgiException(500, "Failure on read");
   if (!ManagerReader::isSuccess(reply)) throw OrvaneAgiException(500, "Failure on authentication");
   ready_ = true;
-  return true;
-}
-
-bool Click2CallController::sendAll(const std::string& frame) {
-  size_t sent = 0;
-  while (sent < frame.size()) {
-    const ssize_t n = ::send(socket_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    sent += static_cast<size_t>(n);
-  }
   return true;
 }
 
@@ -123,9 +117,18 @@ bool Click2CallController::refuseTooLong() {
   return false;
 }
 
-bool Click2CallController::sendRequest(const std::string& frame, size_t limit) {
+bool Click2CallController::originateRequest(const std::string& frame, size_t limit) {
   if (frame.size() > limit) return refuseTooLong();
-  return sendAll(frame);
+  if (!connection_->send(frame)) return false;
+  std::vector<std::string> reply;
+  if (!connection_->reader().readResponse(reply)) {
+    setLastError("Failure on originate: no reply");
+    return false;
+  }
+  if (ManagerReader::isSuccess(reply)) return true;
+  const std::string message = ManagerReader::value(reply, "Message");
+  setLastError(StringTools::format("Failure on originate: %s", message.c_str()).c_str());
+  return false;
 }
 
 bool Click2CallController::dial(const Manager* manager, bool reverse, const char* source,
@@ -138,9 +141,9 @@ bool Click2CallController::dial(const Manager* manager, bool reverse, const char
   if (meta != nullptr) values.insert(values.end(), meta->begin(), meta->end());
   if (!open(manager)) return false;
   checkCount(values);
-  const std::string channel = reverse ? localChannel(manager, destination) : std::string("SIP/") + source;
+  const std::string channel = reverse ? localChannel(manager, destination) : phoneChannel(manager, source);
   if (channel.size() > MAX_CHANNEL) return refuseTooLong();
-  return sendRequest(originate(channel, source, reverse ? "48" : "50", values), std::string::npos);
+  return originateRequest(originate(channel, source, reverse ? "48" : "50", values), std::string::npos);
 }
 
 bool Click2CallController::dial(const Manager* manager, bool reverse, const char* source,
@@ -164,7 +167,7 @@ bool Click2CallController::bridge(const Manager* manager, const char* source,
   if (!open(manager)) return false;
   const std::string channel = localChannel(manager, destination);
   if (channel.size() > MAX_CHANNEL) return refuseTooLong();
-  return sendRequest(originate(channel, branch, "47", values), std::string::npos);
+  return originateRequest(originate(channel, branch, "47", values), std::string::npos);
 }
 
 bool Click2CallController::play(const Manager* manager, const char* target, const char* file) {
@@ -173,7 +176,7 @@ bool Click2CallController::play(const Manager* manager, const char* target, cons
   const std::string name = recordingName(file);
   checkLine("recording", name);
   if (!open(manager)) return false;
-  return sendRequest(originate(std::string("SIP/") + target, target, "49", {target, name}),
+  return originateRequest(originate(phoneChannel(manager, target), target, "49", {target, name}),
                      MAX_PLAY_FRAME);
 }
 
@@ -193,6 +196,11 @@ std::string Click2CallController::localChannel(const Manager* manager, const cha
   return std::string("Local/") + prefix + destination + "@" + context;
 }
 
+std::string Click2CallController::phoneChannel(const Manager* manager, const char* number) {
+  const char* technology = manager->getTechnology() != nullptr ? manager->getTechnology() : "SIP";
+  return std::string(technology) + "/" + number;
+}
+
 std::string Click2CallController::originate(const std::string& channel, const char* callerText,
                                             const char* extension,
                                             const std::vector<std::string>& values) {
@@ -205,7 +213,7 @@ std::string Click2CallController::originate(const std::string& channel, const ch
   for (size_t i = 0; i < values.size(); ++i) {
     frame += "Variable: var" + std::to_string(i + 1) + "=" + escapeValue(values[i]) + "\r\n";
   }
-  frame += "Async: yes\r\n\r\nAction: Logoff\r\n\r\n";
+  frame += "Async: yes\r\n\r\n";
   return frame;
 }
 

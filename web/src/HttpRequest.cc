@@ -153,7 +153,9 @@ std::string HttpRequest::downloadName(const std::string& path) {
   return "\"" + name + "\"";
 }
 
-void HttpRequest::viewDownload(const char* path) const {
+void HttpRequest::viewDownload(const char* path) const { viewDownload(path, path); }
+
+void HttpRequest::viewDownload(const char* path, const char* shownPath) const {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
       path == nullptr ? nullptr : std::fopen(path, "rb"), std::fclose);
   struct stat status = {};
@@ -166,7 +168,7 @@ void HttpRequest::viewDownload(const char* path) const {
   std::string head = "Status: 200\n";
   head += "Content-Type: application/octet-stream\n";
   head += "Content-Description: File Transfer\n";
-  head += "Content-Disposition: attachment; filename=" + downloadName(path) + "\n";
+  head += "Content-Disposition: attachment; filename=" + downloadName(shownPath != nullptr ? shownPath : path) + "\n";
   head += "Content-Transfer-Encoding: binary\n";
   head += "Connection: Keep-Alive\n";
   head += "Expires: 0\n";

@@ -30,6 +30,15 @@ void read(const Json::Value& object, const char* name, const char* fallback, Own
   }
 }
 
+// A channel technology: letters and digits only.
+bool isTechnology(const std::string& name) {
+  if (name.empty() || name.size() > Manager::MAX_TECHNOLOGY) return false;
+  for (char c : name) {
+    if (!(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
 int readPort(const Json::Value& object, const char* name, const char* fallback) {
   return NumberTools::toInt(object.isMember(name) ? text(object[name]).c_str() : fallback);
 }
@@ -65,6 +74,12 @@ void Manager::fromJson(Json::Value root) {
   read(root, "context", "default", context_);
   read(root, "prefix", "", prefix_);
   amiPort_ = readPort(root, "port", "5038");
+  read(root, "technology", "SIP", technology_);
+  // It becomes part of a dial string.
+  if (!isTechnology(technology_.str())) {
+    throw OrvaneAgiException(500, "Json credential file: technology must be 1 to %zu letters or digits",
+                             MAX_TECHNOLOGY);
+  }
   if (root.isMember("database") && root["database"].isObject()) loadDatabase(root["database"]);
   if (root.isMember("keys") && root["keys"].isArray()) {
     for (const Json::Value& key : root["keys"]) keys_.insert(text(key));

@@ -1,14 +1,22 @@
 #include "web/ManagerReader.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+namespace {
+
+const char kResponse[] = "Response:";
+
+}  // namespace
+
 bool ManagerReader::fill() {
   char chunk[1024];
   for (;;) {
+    if (!deadline_.wait(descriptor_, POLLIN)) return false;
     const ssize_t n = ::read(descriptor_, chunk, sizeof(chunk));
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return false;
     buffer_.append(chunk, static_cast<size_t>(n));
     return true;
@@ -39,9 +47,27 @@ bool ManagerReader::readReply(std::vector<std::string>& lines) {
   return false;
 }
 
+bool ManagerReader::readResponse(std::vector<std::string>& lines) {
+  // An event can carry a "Response:" header too, but never first.
+  do {
+    if (!readReply(lines)) return false;
+  } while (lines.empty() || lines[0].compare(0, sizeof(kResponse) - 1, kResponse) != 0);
+  return true;
+}
+
 bool ManagerReader::isSuccess(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     if (line == "Response: Success") return true;
   }
   return false;
+}
+
+std::string ManagerReader::value(const std::vector<std::string>& lines, const std::string& name) {
+  for (const std::string& line : lines) {
+    if (line.size() > name.size() && line.compare(0, name.size(), name) == 0 && line[name.size()] == ':') {
+      const size_t start = line.find_first_not_of(' ', name.size() + 1);
+      return start == std::string::npos ? "" : line.substr(start);
+    }
+  }
+  return "";
 }

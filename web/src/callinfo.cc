@@ -66,15 +66,16 @@ void play(WebProgram& program, const char* target, const char* path) {
   answer["message"] = "Successfully";
 }
 
-// The recording as a download; a path outside the recordings directory is
-// answered like a file that cannot be read.
+// The recording as a download under the name the database gave it; a path
+// outside the recordings directory is answered like a file that cannot be
+// read.
 int download(WebProgram& program, const char* path) {
   OwnedText inside = InfoController::resolveRecording(program.manager().getDirRecord(), path);
   if (inside.isNull()) {
     program.request().viewException(
         OrvaneAgiException(403, "File not found or no read permission %s", path), 403);
   } else {
-    program.request().viewDownload(inside.get());
+    program.request().viewDownload(inside.get(), path);
   }
   return 0;
 }

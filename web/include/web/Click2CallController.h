@@ -3,16 +3,21 @@
 
 #include <json/value.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "agi/OwnedText.h"
 #include "web/Manager.h"
+#include "web/ManagerConnection.h"
 
-// Client of the Asterisk Manager Interface: one connection, one login, one
-// "Action: Originate" into the context from-vexorn-orvane-click2call and an
+// Client of the Asterisk Manager Interface: one connection, one login
+// without events, one "Action: Originate" into the context
+// from-vexorn-orvane-click2call whose reply decides the result, and an
 // "Action: Logoff". The call's data travel as channel variables var1, var2,
-// ... The connection closes when the controller is destroyed.
+// ... The connection ends when the controller is destroyed: after the
+// Logoff it reads until Asterisk closes, and only then closes (the whole
+// run within ManagerConnection's time).
 //
 // Every value is checked before anything is sent: a line break or NUL in a
 // value, or a party number with a character a dial string does not take,
@@ -34,7 +39,10 @@ class Click2CallController final {
   // Connects and logs in; false with the last error set. A ready controller
   // does not log in again.
   bool open(const Manager* manager);
-  // Rings the source's SIP phone and dials the destination (extension 50),
+  // Operations are true when Asterisk accepted the Originate; a refusal
+  // sets the last error "Failure on originate: " and Asterisk's message.
+  //
+  // Rings the source's phone and dials the destination (extension 50),
   // or with `reverse` rings the destination first (extension 48). Values:
   // source, destination, then the meta values.
   bool dial(const Manager* manager, bool reverse, const char* source, const char* destination,
@@ -44,7 +52,8 @@ class Click2CallController final {
   // the variable count is checked before connecting.
   bool bridge(const Manager* manager, const char* source, const char* destination,
               const char* branch, const std::vector<std::string>* meta);
-  // Plays the recording `file` to the SIP phone `target` (extension 49).
+  // Plays the recording `file` to the phone `target` (extension 49). The
+  // phones' channels are the Manager's technology, "/" and the number.
   bool play(const Manager* manager, const char* target, const char* file);
 
   bool isReady() const { return ready_; }
@@ -68,15 +77,18 @@ class Click2CallController final {
  private:
   static void checkCount(const std::vector<std::string>& values);
   static std::string localChannel(const Manager* manager, const char* destination);
+  static std::string phoneChannel(const Manager* manager, const char* number);
   static std::string originate(const std::string& channel, const char* callerText,
                                const char* extension, const std::vector<std::string>& values);
   bool login(const Manager* manager);
-  bool sendAll(const std::string& frame);
-  bool sendRequest(const std::string& frame, size_t limit);
+  // Writes an Originate frame of at most `limit` bytes and reads its reply.
+  bool originateRequest(const std::string& frame, size_t limit);
   bool refuseTooLong();
+  // Logs off (or, before a login, closes the writing side) and closes.
+  void disconnect();
 
   bool ready_ = false;
-  int socket_ = -1;
+  std::unique_ptr<ManagerConnection> connection_;
   OwnedText lastError_;
 };
 

@@ -57,6 +57,9 @@ class HttpRequest final {
   void viewJson(const Json::Value& value, int status) const;
   // The file as a download, or the 403 JSON answer when it cannot be read.
   void viewDownload(const char* path) const;
+  // The same, announced under the last part of `shownPath` (the path the
+  // caller knows the file by) rather than of `path`.
+  void viewDownload(const char* path, const char* shownPath) const;
   // The object {"code": status, "message": what()} under that status; the
   // message is then logged.
   void viewException(const std::exception& exception, int status) const;

@@ -16,6 +16,7 @@
 class Manager final {
  public:
   static const char* const CREDENTIAL_FILE;
+  static const size_t MAX_TECHNOLOGY = 16;
 
   Manager() = default;
   Manager(const Manager&) = delete;
@@ -26,7 +27,8 @@ class Manager final {
   void load(const char* path);
   // Every member of the root is optional; an absent one leaves the built-in
   // default. Throws OrvaneAgiException 500 for a root that is neither an
-  // object nor null, or a value that cannot be read as text.
+  // object nor null, a value that cannot be read as text, or a technology
+  // that is not 1 to MAX_TECHNOLOGY letters and digits.
   void fromJson(Json::Value root);
   void loadDatabase(const Json::Value& database);
   // A CGI caller's key: false for NULL and while no key is configured.
@@ -46,6 +48,9 @@ class Manager final {
   void setContext(const char* text) { context_.set(text); }
   const char* getPrefix() const { return prefix_.get(); }
   void setPrefix(const char* text) { prefix_.set(text); }
+  // Channel technology of the phones that dial and play ("SIP", "PJSIP").
+  const char* getTechnology() const { return technology_.get(); }
+  void setTechnology(const char* text) { technology_.set(text); }
   const char* getDbDriver() const { return dbDriver_.get(); }
   void setDbDriver(const char* text) { dbDriver_.set(text); }
   const char* getDbUsername() const { return dbUsername_.get(); }
@@ -71,6 +76,7 @@ class Manager final {
   OwnedText dirRecord_;
   OwnedText context_;
   OwnedText prefix_;
+  OwnedText technology_;
   std::set<std::string> keys_;
   OwnedText dbDriver_;
   OwnedText dbUsername_;
