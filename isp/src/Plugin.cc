@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -25,6 +26,15 @@ const int kAttempts = 3;
 // answer reads -1.
 int numberOf(const OwnedText& answer) {
   return answer.isNull() ? -1 : NumberTools::toInt(answer.get());
+}
+
+// An amount in whole cents, rounded first, so 10.57 is 10 and 57 and 9.999
+// is 10 and 0. A price that is not finite, negative, or too large for its
+// cents to fit an int reads as 0.
+int centsOf(double price) {
+  if (!std::isfinite(price) || price < 0) return 0;
+  const double cents = std::round(price * 100);
+  return cents <= INT_MAX ? static_cast<int>(cents) : 0;
 }
 
 }  // namespace
@@ -562,12 +572,11 @@ void Plugin::announceInvoice(OrvaneAgiImpl& agi, const ISPInvoice& invoice, cons
   prompt(agi, "Dorvik-u4-37");
   agi.sayNumber(getDatePart('m', invoice.getDueDate()));
   prompt(agi, "Dorvik-u4-14");
-  // Whole cents first, so 10.57 is 10 and 57 and 9.999 is 10 and 0.
-  const long long cents = std::llround(invoice.getPrice() * 100);
-  agi.sayNumber(NumberTools::clamp(cents / 100));
+  const int cents = centsOf(invoice.getPrice());
+  agi.sayNumber(cents / 100);
   prompt(agi, "Dorvik-u4-15");
   prompt(agi, "Dorvik-u4-16");
-  agi.sayNumber(NumberTools::clamp(cents % 100));
+  agi.sayNumber(cents % 100);
   prompt(agi, "Dorvik-u4-17");
 }
 

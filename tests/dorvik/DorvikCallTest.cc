@@ -281,6 +281,9 @@ TEST_P(DorvikCallTest, UnidentifiedCallers) {
        "Nao informou se e cliente, limite de tentativas atingido"},
       {"service not ready", R"({"state": "down"})", {answer("2")}, "ura_padrao",
        "Informou que e cliente, mas o oauth2 falhou"},
+      // The whole text is compared: a NUL inside it is no "ready".
+      {"ready with a NUL inside", R"({"state": "ready\u0000junk"})", {answer("2")}, "ura_padrao",
+       "Informou que e cliente, mas o oauth2 falhou"},
       {"documents not found", R"({"state": "ready"})",
        {answer("3"), answer("2"), answer(""), answer("111"), answer("222")}, "sem_identificacao", kNotFound},
   };
@@ -348,9 +351,10 @@ TEST_P(DorvikCallTest, RecallAndExpiredInvoiceForward) {
 }
 
 TEST_P(DorvikCallTest, ContractChoice) {
-  const std::string two = R"("contratos": [{"enderecoNumero": "12A", "pausadoSemPendencia": 1},
+  // An address is spoken as its leading digits only.
+  const std::string two = R"("contratos": [{"enderecoNumero": "12 casa 3", "pausadoSemPendencia": 1},
                                            {"enderecoNumero": "A12", "canceladoSemDebito": 1}])";
-  const std::vector<std::string> menu{prompt("Dorvik-u4-09"), "SAY NUMBER 12A #", prompt("Dorvik-u4-10"),
+  const std::vector<std::string> menu{prompt("Dorvik-u4-09"), "SAY NUMBER 12 #", prompt("Dorvik-u4-10"),
                                       "SAY NUMBER 1 #",       prompt("Dorvik-u4-11"), prompt("Dorvik-u4-29"),
                                       prompt("Dorvik-u4-10"), "SAY NUMBER 2 #",   "GET DATA beep 5000 1"};
   struct Case {
