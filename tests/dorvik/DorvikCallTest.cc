@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -93,10 +92,12 @@ class DorvikCallTest : public ::testing::TestWithParam<Build> {
   // The call's commands, the greeting (which depends on the clock) written
   // as "<greeting>".
   static std::vector<std::string> commands(const AgiCall& call) {
-    static const std::regex greeting("EXEC Background \"/etc/vexorn/orvane/audios/Dorvik-u4-0[123]\"");
+    const std::string greeting = "EXEC Background \"/etc/vexorn/orvane/audios/Dorvik-u4-0";
     std::vector<std::string> result;
     for (const std::string& line : call.commands()) {
-      result.push_back(std::regex_match(line, greeting) ? "<greeting>" : line);
+      const bool isGreeting = line.size() == greeting.size() + 2 && line.compare(0, greeting.size(), greeting) == 0 &&
+                              line[greeting.size()] >= '1' && line[greeting.size()] <= '3' && line.back() == '"';
+      result.push_back(isGreeting ? "<greeting>" : line);
     }
     return result;
   }
