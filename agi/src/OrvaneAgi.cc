@@ -43,6 +43,17 @@ std::string OrvaneAgi::quotedCommand(const char* prefix, const std::string& text
   return line;
 }
 
+bool OrvaneAgi::needsQuotes(const std::string& argument) {
+  // Asterisk splits arguments at blanks and reads double quotes and
+  // backslashes as quoting; a line break goes out as a blank.
+  return argument.find_first_of(" \t\r\n\"\\") != std::string::npos;
+}
+
+std::string OrvaneAgi::argumentCommand(const char* prefix, const std::string& argument, const std::string& suffix) {
+  if (needsQuotes(argument)) return quotedCommand(prefix, argument, suffix.c_str());
+  return StringTools::format("%s %s%s", prefix, argument.c_str(), suffix.c_str());
+}
+
 bool OrvaneAgi::exec(const char* format, ...) {
   if (format == nullptr) return false;
   ORVANE_FORMAT_ARGUMENTS(command, format);
@@ -137,7 +148,7 @@ bool OrvaneAgi::setLanguage(const char* language) {
     return false;
   }
   verbose("Changing language to %s", language);
-  return exec("EXEC Set CHANNEL(language)=%s", language);
+  return cmd(argumentCommand("EXEC Set", std::string("CHANNEL(language)=") + language, ""));
 }
 
 void OrvaneAgi::hangup() { cmd("HANGUP"); }
@@ -149,17 +160,17 @@ bool OrvaneAgi::answer() {
 
 bool OrvaneAgi::sayDigits(const char* digits) {
   if (digits == nullptr) return false;
-  return exec("SAY DIGITS %s #", digits);
+  return cmd(argumentCommand("SAY DIGITS", digits, " #"));
 }
 
 bool OrvaneAgi::sayNumber(const char* number) {
   if (number == nullptr) return false;
-  return exec("SAY NUMBER %s #", number);
+  return cmd(argumentCommand("SAY NUMBER", number, " #"));
 }
 
 bool OrvaneAgi::dial(const char* dialString) {
   if (dialString == nullptr) return false;
-  return exec("EXEC DIAL %s", dialString);
+  return cmd(argumentCommand("EXEC DIAL", dialString, ""));
 }
 
 bool OrvaneAgi::sayTime(const char* time) {
@@ -168,7 +179,7 @@ bool OrvaneAgi::sayTime(const char* time) {
   if (strcasecmp(time, "NOW") == 0) {
     return exec("SAY TIME %lld #", static_cast<long long>(std::time(nullptr)));
   }
-  return exec("SAY TIME %s #", time);
+  return cmd(argumentCommand("SAY TIME", time, " #"));
 }
 
 char* OrvaneAgi::getVariable(const char* name) {
@@ -176,7 +187,7 @@ char* OrvaneAgi::getVariable(const char* name) {
   std::string text;
   bool success = false;
   std::string value;
-  if (!receive(StringTools::format("GET VARIABLE %s", name), text, success) || !success ||
+  if (!receive(argumentCommand("GET VARIABLE", name, ""), text, success) || !success ||
       !variableValue(text, value)) {
     verbose("Failure on get from asterisk variable: %s", name);
     return nullptr;
@@ -215,7 +226,7 @@ bool OrvaneAgi::setVariable(const char* name, const char* value) {
 bool OrvaneAgi::transfer(const char* destination) {
   if (destination == nullptr) return false;
   setTerminated(true);
-  return exec("EXEC Transfer %s", destination);
+  return cmd(argumentCommand("EXEC Transfer", destination, ""));
 }
 
 bool OrvaneAgi::getDtmf(std::string& out, int maximum, int timeout, char terminator) {
@@ -255,8 +266,9 @@ char* OrvaneAgi::input(const char* name, int maximum, int timeout, const char* p
   // Milliseconds, held to the range of int for a time-out of any size.
   const int wait = NumberTools::clamp(static_cast<long long>(timeout) * 1000);
   const std::unique_ptr<OrvaneAgiResponse> response(
-      prompt != nullptr && prompt[0] != '\0' ? evaluate("GET DATA %s %d %d", prompt, wait, maximum)
-                                             : evaluate("GET DATA \"\" %d %d", wait, maximum));
+      prompt != nullptr && prompt[0] != '\0'
+          ? evaluate("%s", argumentCommand("GET DATA", prompt, StringTools::format(" %d %d", wait, maximum)).c_str())
+          : evaluate("GET DATA \"\" %d %d", wait, maximum));
   if (response == nullptr || !response->isSuccess() || response->getData() == nullptr) {
     verbose("Failure on get from asterisk variable: %s", name);
     return nullptr;
@@ -314,7 +326,9 @@ bool OrvaneAgi::jump(const char* label) {
 }
 
 bool OrvaneAgi::goTo(const char* context, const char* extension, const char* priority) {
-  const char separator = getAsteriskVersion() < 6 ? '|' : ',';
-  return exec("EXEC Goto %s%c%s%c%s", context != nullptr ? context : "", separator,
-              extension != nullptr ? extension : "", separator, priority != nullptr ? priority : "");
+  const std::string separator(1, getAsteriskVersion() < 6 ? '|' : ',');
+  // One argument of the Goto application: context, extension and priority.
+  const std::string target = std::string(context != nullptr ? context : "") + separator +
+                             (extension != nullptr ? extension : "") + separator + (priority != nullptr ? priority : "");
+  return cmd(argumentCommand("EXEC Goto", target, ""));
 }

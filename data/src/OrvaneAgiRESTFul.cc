@@ -74,12 +74,20 @@ struct Origin {
   std::string port;
 };
 
+// The origin of a URL. One without a scheme (as the transfer tells a
+// scheme apart) is read as http.
 bool originOf(const CurlLibrary& curl, const char* url, Origin& origin) {
   std::unique_ptr<CURLU, UrlDeleter> handle(curl.url(), UrlDeleter{&curl});
-  if (!handle || curl.url_set(handle.get(), CURLUPART_URL, url, 0) != CURLUE_OK) return false;
+  if (!handle || curl.url_set(handle.get(), CURLUPART_URL, url, CURLU_GUESS_SCHEME) != CURLUE_OK) return false;
   char* part = nullptr;
   if (curl.url_get(handle.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK) return false;
   origin.scheme = CurlText(part, CurlTextDeleter{&curl}).get();
+  const bool written = strncasecmp(url, origin.scheme.c_str(), origin.scheme.size()) == 0 &&
+                       url[origin.scheme.size()] == ':';
+  if (!written) {
+    origin.scheme = "http";
+    if (curl.url_set(handle.get(), CURLUPART_SCHEME, "http", 0) != CURLUE_OK) return false;
+  }
   if (curl.url_get(handle.get(), CURLUPART_HOST, &part, 0) != CURLUE_OK) return false;
   origin.host = CurlText(part, CurlTextDeleter{&curl}).get();
   if (curl.url_get(handle.get(), CURLUPART_PORT, &part, CURLU_DEFAULT_PORT) != CURLUE_OK) {
@@ -143,7 +151,7 @@ void configure(const CurlLibrary& curl, CURL* handle, const Hop& hop, curl_slist
 }
 
 // The hop that follows a redirect reply: 303, and 301 or 302 after a POST,
-// turn into a GET without data; 307 and 308 repeat the request.
+// turn into a GET without data; every other 3xx repeats the request.
 Hop redirectedHop(const Hop& previous, long status, const char* location) {
   Hop next = previous;
   next.url = location;
@@ -156,9 +164,7 @@ Hop redirectedHop(const Hop& previous, long status, const char* location) {
   return next;
 }
 
-bool isFollowedRedirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
+bool isRedirect(long status) { return status >= 300 && status <= 399; }
 
 void reportFailure(const CurlLibrary& curl, CURLcode code) {
   std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl.easy_strerror(code));
@@ -294,7 +300,7 @@ OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url
     }
     char* location = nullptr;
     curl->easy_getinfo(handle.get(), CURLINFO_REDIRECT_URL, &location);
-    if (!isFollowedRedirect(status) || location == nullptr) break;
+    if (!isRedirect(status) || location == nullptr) break;
 
     Origin target;
     if (!originOf(*curl, location, target) || !isWebScheme(target)) {

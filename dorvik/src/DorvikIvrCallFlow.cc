@@ -282,10 +282,11 @@ void DorvikIvr::contractMenu(OrvaneAgiImpl& agi, const Json::Value& client, Json
     background(agi, "Dorvik-u4-09");
     for (int k = 1; k <= count; ++k) {
       const std::string address = JsonTools::stringOf(contracts[k - 1], "enderecoNumero");
+      // Only the address's digits are spoken: Asterisk refuses other text.
       std::string digits;
       extractOnlyNumber(address.c_str(), digits);
       if (!digits.empty()) {
-        agi.sayNumber(address.c_str());
+        agi.sayNumber(digits.c_str());
       } else {
         background(agi, "Dorvik-u4-29");
       }

@@ -2,6 +2,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include <string>
 
@@ -52,7 +53,9 @@ bool DorvikIvr::oAuth2(OrvaneAgiImpl& agi) {
     if (!state.isString()) {
       throw OrvaneAgiException(500, "Falha ao autenticar state nao foi recebido ou nao e uma string");
     }
-    return strcasecmp(state.asString().c_str(), "ready") == 0;
+    // The whole text: a NUL inside it must not end the comparison early.
+    const std::string text = state.asString();
+    return text.size() == std::strlen("ready") && strcasecmp(text.c_str(), "ready") == 0;
   } catch (const OrvaneAgiException& e) {
     agi.verbose("%s", e.what());
     return false;

@@ -11,6 +11,7 @@
 
 #include "data/OrvaneAgiDataSourceResult.h"
 #include "data/OrvaneAgiRESTFul.h"
+#include "data/PathSegment.h"
 #include "data/RestMethod.h"
 #include "module/JsonTools.h"
 
@@ -23,26 +24,6 @@ typedef std::unique_ptr<OrvaneAgiDataSourceResult> Result;
 
 void require(bool condition, const char* message) {
   if (!condition) throw std::runtime_error(message);
-}
-
-// A value that ends a path, as one segment: everything but the unreserved
-// characters (letters, digits, '-', '_', '~') is percent-encoded, the dot
-// included, so the value can neither leave its segment nor name "." or "..".
-std::string pathSegment(const std::string& value) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string segment;
-  for (unsigned char c : value) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_' || c == '~';
-    if (plain) {
-      segment += static_cast<char>(c);
-    } else {
-      segment += '%';
-      segment += kHex[c >> 4];
-      segment += kHex[c & 0x0F];
-    }
-  }
-  return segment;
 }
 
 bool parse(const OrvaneAgiDataSourceResult& result, Json::Value& root) {
@@ -113,6 +94,9 @@ Result HttpClient::send(int method, const std::string& path, const Json::Value* 
   setCommonHeaders(request);
   for (const Headers::value_type& header : extra) request.setHeader(header.first, header.second.c_str());
   if (body != nullptr) request.setBody(JsonTools::compact(*body).c_str());
+  // These requests name no content type: an empty header keeps the
+  // transfer from adding its form type to posted data.
+  if (method == RestPost || method == RestPut) request.setHeader("Content-Type", "");
   request.setUrl((configuration_->getBaseUri() + path).c_str());
   return Result(request.execute());
 }
@@ -224,7 +208,7 @@ std::unique_ptr<ISPClient> HttpClient::findClient(OrvaneAgiImpl& agi, const std:
                                                   const std::string& protocol,
                                                   const std::string& transferFailure,
                                                   const char* parseFailure) {
-  Result result = send(RestGet, endpoint + pathSegment(value), nullptr,
+  Result result = send(RestGet, endpoint + PathSegment::encode(value), nullptr,
                        {{"x-ivr-phone", phone}, {"x-ivr-protocol", protocol}});
   if (!result) throw std::runtime_error(transferFailure);
   Json::Value root;
@@ -387,7 +371,9 @@ bool HttpClient::isReady(OrvaneAgiImpl& agi) {
     if (!hasString(root, "state")) {
       throw std::runtime_error("state is not available in response (check if is ready)");
     }
-    return strcasecmp(root["state"].asString().c_str(), "ready") == 0;
+    // The whole text: a NUL inside it must not end the comparison early.
+    const std::string state = root["state"].asString();
+    return state.size() == std::strlen("ready") && strcasecmp(state.c_str(), "ready") == 0;
   });
 }
 

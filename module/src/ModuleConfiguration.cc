@@ -1,7 +1,7 @@
 #include "module/ModuleConfiguration.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "agi/OrvaneAgiImpl.h"
@@ -9,17 +9,26 @@
 
 bool ModuleConfiguration::load(OrvaneAgiImpl& agi, const char* path, Json::Value& root) {
   if (path == nullptr) return false;
-  std::ifstream file(path);
-  if (!file.is_open()) {
+  std::string text;
+  if (!read(path, text)) {
     agi.verbose("configuration file %s not exists", path);
     return false;
   }
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   if (!JsonTools::parse(text.c_str(), root)) {
     agi.verbose("failure on load json configuration from file %s", path);
     return false;
   }
   return true;
+}
+
+bool ModuleConfiguration::read(const char* path, std::string& text) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), std::fclose);
+  if (!file) return false;
+  // A folder opens too; reading it fails like any read error.
+  char block[4096];
+  size_t length = 0;
+  while ((length = std::fread(block, 1, sizeof(block), file.get())) > 0) text.append(block, length);
+  return std::ferror(file.get()) == 0;
 }
 
 const char* ModuleConfiguration::text(const Json::Value& root, const char* key) {

@@ -6,6 +6,7 @@
 #include "agi/OrvaneAgiException.h"
 #include "data/OrvaneAgiDataSourceResult.h"
 #include "data/OrvaneAgiRESTFul.h"
+#include "data/PathSegment.h"
 #include "data/RestMethod.h"
 #include "dorvik/DorvikLogger.h"
 #include "module/JsonTools.h"
@@ -14,24 +15,6 @@
 namespace {
 
 const char* shown(const char* text) { return text != nullptr ? text : ""; }
-
-// One path segment: every byte but the unreserved ones as %XX.
-std::string pathSegment(const char* text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string segment;
-  for (const char* c = text; *c != '\0'; ++c) {
-    const unsigned char byte = static_cast<unsigned char>(*c);
-    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-        byte == '-' || byte == '.' || byte == '_' || byte == '~') {
-      segment += *c;
-    } else {
-      segment += '%';
-      segment += kHex[byte >> 4];
-      segment += kHex[byte & 0x0F];
-    }
-  }
-  return segment;
-}
 
 }  // namespace
 
@@ -80,7 +63,7 @@ bool DorvikMVNO::loadDocument(const char* callerId) {
       throw OrvaneAgiException(500, "Falha ao tentar recuperar o cpf ou cnpj do orvane-rest, callerId nao identificado");
     }
     std::unique_ptr<OrvaneAgiDataSourceResult> result =
-        send(RestGet, "/service/v1/pabx/asterisk/variable/" + pathSegment(callerId) + "/DORVIK_IVR_DOCUMENT",
+        send(RestGet, "/service/v1/pabx/asterisk/variable/" + PathSegment::encode(callerId) + "/DORVIK_IVR_DOCUMENT",
              nullptr);
     if (!result) throw OrvaneAgiException(500, "Falha ao tentar recuperar o cpf ou cnpj do orvane-rest");
     Json::Value reply;

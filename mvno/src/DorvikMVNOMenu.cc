@@ -33,6 +33,8 @@ const MenuEntry kMenuEntries[] = {
     {2, "phone", "*68662"}, {3, "internet", "*68663"}, {4, "portability", "*68664"}, {5, "back", "*68665"}};
 
 const int kServiceMessageLength = 256;
+// The SIM card number is asked at most this many times.
+const int kSimAsks = 20;
 
 // The first `count` characters of a UTF-8 text, cut on a character
 // boundary.
@@ -113,7 +115,7 @@ void DorvikMVNO::play(std::string& option) {
 }
 
 void DorvikMVNO::active(std::string&) {
-  for (int ask = 0;; ++ask) {
+  for (int ask = 0; ask < kSimAsks; ++ask) {
     const char* prompt = ask == 0 ? kSimFirstAsk : ask == 1 ? kSimSecondAsk : kSimLaterAsks;
     bool present = false;
     const std::string entry = readInput(&present, "mvno_sim_card", 20, 30, prompt, 3);
@@ -121,6 +123,7 @@ void DorvikMVNO::active(std::string&) {
     if (!present || entry == "-1") return;
     if (remoteActive(entry.c_str())) return;
   }
+  agi_->verbose("Failure on read the SIM card number: limit of %d attempts reached", kSimAsks);
 }
 
 bool DorvikMVNO::remoteActive(const char* digits) {

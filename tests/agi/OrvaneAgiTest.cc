@@ -115,6 +115,37 @@ TEST(OrvaneAgiCommands, LinesOfEachOperation) {
   EXPECT_FALSE(agi.isTerminated());
 }
 
+// An argument from outside holding a blank, a line break, '"' or '\' goes
+// out as one quoted argument; the lines above show the others unchanged.
+TEST(OrvaneAgiCommands, ArgumentsWithBlanksQuotesOrBackslashesAreQuoted) {
+  struct Case {
+    void (*run)(OrvaneAgi& agi);
+    const char* line;
+  };
+  const Case cases[] = {
+      {[](OrvaneAgi& agi) { agi.setLanguage("pt BR"); }, "EXEC Set \"CHANNEL(language)=pt BR\""},
+      {[](OrvaneAgi& agi) { agi.sayDigits(" "); }, "SAY DIGITS \" \" #"},
+      {[](OrvaneAgi& agi) { agi.sayDigits("\""); }, "SAY DIGITS \"\\\"\" #"},
+      {[](OrvaneAgi& agi) { agi.sayDigits("\\"); }, "SAY DIGITS \"\\\\\" #"},
+      {[](OrvaneAgi& agi) { agi.sayNumber("12 casa 3"); }, "SAY NUMBER \"12 casa 3\" #"},
+      {[](OrvaneAgi& agi) { agi.dial("SIP/1\tx"); }, "EXEC DIAL \"SIP/1\tx\""},
+      {[](OrvaneAgi& agi) { agi.sayTime("1 2"); }, "SAY TIME \"1 2\" #"},
+      {[](OrvaneAgi& agi) { agi.transfer("SIP/2\nHANGUP"); }, "EXEC Transfer \"SIP/2 HANGUP\""},
+      {[](OrvaneAgi& agi) { agi.goTo("ctx", "ext,9 x\"y\\z\n EXEC Dial SIP/7", "1"); },
+       "EXEC Goto \"ctx,ext,9 x\\\"y\\\\z  EXEC Dial SIP/7,1\""},
+      {[](OrvaneAgi& agi) { std::free(agi.getVariable("A B")); }, "GET VARIABLE \"A B\""},
+      {[](OrvaneAgi& agi) { std::free(agi.input("menu", 4, 5, "my menu", 1)); }, "GET DATA \"my menu\" 5000 4"},
+  };
+  for (const Case& c : cases) {
+    ScriptedAgi s("agi_version: 13.38.2\n", {"200 result=1 (x)"});
+    c.run(s.agi());
+    AgiCall call;
+    call.lines = s.lines();
+    ASSERT_FALSE(call.commands().empty()) << c.line;
+    EXPECT_EQ(call.commands()[0], c.line);
+  }
+}
+
 TEST(OrvaneAgiCommands, VersionAndGotoSeparator) {
   struct Case {
     const char* environment;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "XmlDocument.h"
 #include "ClosedPort.h"
@@ -171,8 +172,14 @@ TEST(RestTest, BodiesBeyondTheBoundEndTheTransfer) {
     EXPECT_EQ(received.size(), block.received + taken);
   }
 
+  // A reply of 4 MiB is read whole; one byte more is a transport failure.
+  const size_t fourMiB = 4 * 1024 * 1024;
   HttpStandIn service;
-  service.on("GET", "/big", HttpReply::text(200, std::string(bound + 1, 'b')));
+  service.on("GET", "/whole", HttpReply::text(200, std::string(fourMiB, 'w')));
+  service.on("GET", "/big", HttpReply::text(200, std::string(fourMiB + 1, 'b')));
+  Result whole(OrvaneAgiRESTFul::request(RestGet, service.url("/whole").c_str(), Pairs(), Pairs(), nullptr));
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(std::string(whole->getText()).size(), fourMiB);
   ::testing::internal::CaptureStderr();
   Result big(OrvaneAgiRESTFul::request(RestGet, service.url("/big").c_str(), Pairs(), Pairs(), nullptr));
   const std::string error = ::testing::internal::GetCapturedStderr();
@@ -231,6 +238,53 @@ TEST(RestTest, RedirectsOnTheSameHostAreFollowedWithTheHeaders) {
   EXPECT_EQ(sent[3].method, "POST");
   EXPECT_EQ(sent[3].body, "{\"a\":1}");
   EXPECT_EQ(sent[3].header("PreAuthorization"), "secret");
+}
+
+// Every 3xx with a Location is followed: 303, and 301 or 302 after a POST,
+// continue with a GET; every other status repeats the POST and its body.
+TEST(RestTest, EveryRedirectStatusIsFollowed) {
+  const struct {
+    int status;
+    const char* method;
+  } cases[] = {{300, "POST"}, {301, "GET"},  {302, "GET"},  {303, "GET"},  {304, "POST"},
+               {305, "POST"}, {306, "POST"}, {307, "POST"}, {308, "POST"}, {399, "POST"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    HttpStandIn service;
+    service.on("", "/old", HttpReply::redirect(c.status, "/new"));
+    service.on("", "/new", HttpReply::json(200, "{}"));
+    Result result(OrvaneAgiRESTFul::request(RestPost, service.url("/old").c_str(), Pairs(), Pairs(), "{\"a\":1}"));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->getCode(), 200);
+    const std::vector<HttpRequestRecord> sent = service.requests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].method, c.method);
+    EXPECT_EQ(sent[1].body, std::string(c.method) == "POST" ? "{\"a\":1}" : "");
+  }
+}
+
+// A URL without a scheme is read as http: a redirect on its own host keeps
+// the request's headers, one to another host does not take them along.
+TEST(RestTest, UrlWithoutSchemeIsHttpForTheOriginCheck) {
+  HttpStandIn service;
+  HttpStandIn other("127.0.0.2");
+  service.on("", "/old", HttpReply::redirect(302, "/new"));
+  service.on("", "/new", HttpReply::json(200, "{\"moved\":true}"));
+  service.on("", "/away", HttpReply::redirect(302, other.url("/x")));
+  const std::string withoutScheme = service.address() + ":" + std::to_string(service.port());
+  Result result(OrvaneAgiRESTFul::request(RestGet, (withoutScheme + "/old").c_str(),
+                                          {{"PreAuthorization", "secret"}}, Pairs(), nullptr));
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->getCode(), 200);
+  EXPECT_STREQ(result->getText(), "{\"moved\":true}");
+  ASSERT_EQ(service.requestCount(), 2u);
+  EXPECT_EQ(service.requests()[1].header("PreAuthorization"), "secret");
+
+  Result away(OrvaneAgiRESTFul::request(RestGet, (withoutScheme + "/away").c_str(),
+                                        {{"PreAuthorization", "secret"}}, Pairs(), nullptr));
+  ASSERT_NE(away, nullptr);
+  EXPECT_EQ(away->getCode(), 302);
+  EXPECT_EQ(other.requestCount(), 0u);
 }
 
 TEST(RestTest, HeadersNeverFollowARedirectToAnotherHost) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -93,10 +92,12 @@ class DorvikCallTest : public ::testing::TestWithParam<Build> {
   // The call's commands, the greeting (which depends on the clock) written
   // as "<greeting>".
   static std::vector<std::string> commands(const AgiCall& call) {
-    static const std::regex greeting("EXEC Background \"/etc/vexorn/orvane/audios/Dorvik-u4-0[123]\"");
+    const std::string greeting = "EXEC Background \"/etc/vexorn/orvane/audios/Dorvik-u4-0";
     std::vector<std::string> result;
     for (const std::string& line : call.commands()) {
-      result.push_back(std::regex_match(line, greeting) ? "<greeting>" : line);
+      const bool isGreeting = line.size() == greeting.size() + 2 && line.compare(0, greeting.size(), greeting) == 0 &&
+                              line[greeting.size()] >= '1' && line[greeting.size()] <= '3' && line.back() == '"';
+      result.push_back(isGreeting ? "<greeting>" : line);
     }
     return result;
   }
@@ -281,6 +282,9 @@ TEST_P(DorvikCallTest, UnidentifiedCallers) {
        "Nao informou se e cliente, limite de tentativas atingido"},
       {"service not ready", R"({"state": "down"})", {answer("2")}, "ura_padrao",
        "Informou que e cliente, mas o oauth2 falhou"},
+      // The whole text is compared: a NUL inside it is no "ready".
+      {"ready with a NUL inside", R"({"state": "ready\u0000junk"})", {answer("2")}, "ura_padrao",
+       "Informou que e cliente, mas o oauth2 falhou"},
       {"documents not found", R"({"state": "ready"})",
        {answer("3"), answer("2"), answer(""), answer("111"), answer("222")}, "sem_identificacao", kNotFound},
   };
@@ -348,9 +352,10 @@ TEST_P(DorvikCallTest, RecallAndExpiredInvoiceForward) {
 }
 
 TEST_P(DorvikCallTest, ContractChoice) {
-  const std::string two = R"("contratos": [{"enderecoNumero": "12A", "pausadoSemPendencia": 1},
+  // An address is spoken as its leading digits only.
+  const std::string two = R"("contratos": [{"enderecoNumero": "12 casa 3", "pausadoSemPendencia": 1},
                                            {"enderecoNumero": "A12", "canceladoSemDebito": 1}])";
-  const std::vector<std::string> menu{prompt("Dorvik-u4-09"), "SAY NUMBER 12A #", prompt("Dorvik-u4-10"),
+  const std::vector<std::string> menu{prompt("Dorvik-u4-09"), "SAY NUMBER 12 #", prompt("Dorvik-u4-10"),
                                       "SAY NUMBER 1 #",       prompt("Dorvik-u4-11"), prompt("Dorvik-u4-29"),
                                       prompt("Dorvik-u4-10"), "SAY NUMBER 2 #",   "GET DATA beep 5000 1"};
   struct Case {

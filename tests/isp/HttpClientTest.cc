@@ -177,7 +177,11 @@ TEST_F(HttpClientTest, EachOperationSendsItsRecipe) {
     if (!entry.callEventHeaders) {
       EXPECT_EQ(sent.header("Addon-Varnick"), "vk-1");
     }
-    EXPECT_EQ(sent.header("Content-Type") == "application/json", entry.callEventHeaders);
+    // Only the call event names a content type.
+    EXPECT_EQ(sent.hasHeader("Content-Type"), entry.callEventHeaders);
+    if (entry.callEventHeaders) {
+      EXPECT_EQ(sent.header("Content-Type"), "application/json");
+    }
     EXPECT_EQ(sent.hasHeader("x-ivr-phone"), entry.lookupHeaders);
     if (entry.lookupHeaders) {
       EXPECT_EQ(sent.header("x-ivr-phone"), "5511987654321");

@@ -13,7 +13,7 @@
 #include "TempDirectory.h"
 
 // One call of an ISP IVR program against the HTTP stand-in and the scripted
-// AGI peer. The service is ready (unless `ready` is cleared), answers events with 200 and finds nobody
+// AGI peer. The service answers `readyReply` to the readiness check, events with 200 and finds nobody
 // unless a test routes a lookup.
 class IspCall {
  public:
@@ -44,8 +44,7 @@ class IspCall {
   // "<timeout>" for no key, "<failure>" for result=-1, else the digits.
   AgiCall run(const std::string& program, const std::vector<std::pair<std::string, std::string>>& answers,
               std::vector<std::string> arguments = {"5000", "ivr.json"}) {
-    service.on("GET", "/service/v1/ready",
-               HttpReply::json(200, ready ? R"({"state":"ready"})" : R"({"state":"down"})"));
+    service.on("GET", "/service/v1/ready", HttpReply::json(200, readyReply));
     Json::StreamWriterBuilder builder;
     dir.write("ivr.json", Json::writeString(builder, configuration));
     arguments.insert(arguments.begin(), program);
@@ -140,7 +139,7 @@ class IspCall {
   TempDirectory dir;
   HttpStandIn service;
   Json::Value configuration;
-  bool ready = true;
+  std::string readyReply = R"({"state":"ready"})";
   std::vector<std::pair<std::string, std::string>> environment;
 };
 

@@ -124,7 +124,9 @@ struct EarlyForward {
 
 TEST_F(IspCallTest, EarlyForwards) {
   const auto digitDocument = [](IspCall& c) { c.configuration["checkIsDigitDocument"] = true; };
-  const auto notReady = [](IspCall& c) { c.ready = false; };
+  const auto notReady = [](IspCall& c) { c.readyReply = R"({"state":"down"})"; };
+  // The whole text is compared: a NUL inside it is no "ready".
+  const auto readyAndMore = [](IspCall& c) { c.readyReply = R"({"state":"ready\u0000junk"})"; };
   const EarlyForward table[] = {
       {"plans", [](IspCall&) {}, {{"Dorvik-u4-04", "1"}}, {"get:Dorvik-u4-04 5000 1", "fwd:50001"},
        {"authenticated main", "trace main", "forward 50001", "integration forward 50001"},
@@ -141,6 +143,10 @@ TEST_F(IspCallTest, EarlyForwards) {
        {"authenticated main", "trace main", "forward 50002", "integration forward 50002"},
        "did not inform if it is a client, attempt limit"},
       {"not ready, a customer", notReady, {{"Dorvik-u4-04", "2"}}, {"get:Dorvik-u4-04 5000 1", "fwd:50003"},
+       {"authenticated main", "trace main", "forward 50003", "integration forward 50003"},
+       "is client, but server is not ready"},
+      {"ready with a NUL inside, a customer", readyAndMore, {{"Dorvik-u4-04", "2"}},
+       {"get:Dorvik-u4-04 5000 1", "fwd:50003"},
        {"authenticated main", "trace main", "forward 50003", "integration forward 50003"},
        "is client, but server is not ready"},
       {"not ready, plans", notReady, {{"Dorvik-u4-04", "1"}}, {"get:Dorvik-u4-04 5000 1", "fwd:50001"},
@@ -229,6 +235,15 @@ TEST_F(IspCallTest, MissingEndpointsEndTheCallUnanswered) {
   EXPECT_TRUE(contains(result.verboseTexts(), message));
   EXPECT_EQ(call.dir.read("debug.log"), message);
   EXPECT_EQ(call.service.requestCount(), 0u);
+
+  // A configuration path that opens but cannot be read counts as missing.
+  IspCall unreadable;
+  AgiCall folder = unreadable.run(ISP_IVR_QUELLBROOK, {}, {"5000", "."});
+  EXPECT_EQ(folder.exitStatus, 0) << folder.errorOutput;
+  EXPECT_TRUE(folder.commands().empty()) << ::testing::PrintToString(folder.commands());
+  const std::vector<std::string> texts = folder.verboseTexts();
+  EXPECT_TRUE(contains(texts, "configuration file . not exists")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(contains(texts, message));
 }
 
 TEST_F(IspCallTest, EmulatorWithRobotFile) {

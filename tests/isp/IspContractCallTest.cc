@@ -157,6 +157,23 @@ TEST(IspContractCallTest, ConnectedMenus) {
   EXPECT_NE(std::find(quietEvents.begin(), quietEvents.end(), "send-notification main"), quietEvents.end());
 }
 
+TEST(IspContractCallTest, AmountsThatCannotBeSpokenReadAsZero) {
+  const struct {
+    const char* price;
+    int units;
+    int cents;
+  } cases[] = {{"21474836.47", 21474836, 47}, {"21474836.48", 0, 0}, {"1e308", 0, 0}, {"-8", 0, 0}};
+  for (const auto& c : cases) {
+    const std::string invoice =
+        std::string(R"({"id":"i1","barCode":"836","dueDate":"2026-04-20","price":)") + c.price + "}";
+    const Flow flow{c.price, one(contract("connected", R"("invoices":[)" + invoice + "]")), none,
+                    {{"Dorvik-u4-33", "2"}},
+                    join({announce("Dorvik-u4-36", 20, 4, c.units, c.cents), {"get:Dorvik-u4-33 5000 1", "fwd:50010"}}),
+                    nullptr};
+    play(flow);
+  }
+}
+
 TEST(IspContractCallTest, PromptsFollowTheMarksAndTheReadsTheirTable) {
   // Once the caller is known as a person, prompts come from that directory.
   IspCall call;
@@ -315,6 +332,21 @@ TEST(IspContractCallTest, ProtocolStepInTheThreeBuilds) {
   }
   play(repeated);
 
+  // A protocol's characters that are no digits go out each as one quoted
+  // argument.
+  const Flow quoted{"blank, quote and backslash", paused,
+                    [](IspCall& c) {
+                      c.service.on("POST", "/service/v1/isp/ixc/7/ticket",
+                                   HttpReply::json(200, R"({"externalId":"7 \"\\"})"));
+                    },
+                    {{"beep", "2"}},
+                    join({opening,
+                          {"bg:Dorvik-u4-41", "SAY DIGITS 7 #", R"(SAY DIGITS " " #)", R"(SAY DIGITS "\"" #)",
+                           R"(SAY DIGITS "\\" #)"},
+                          asked, {"bg:Dorvik-u4-44", "fwd:50022"}}),
+                    nullptr};
+  play(quoted);
+
   // Each switch turns off its own part of the step.
   IspCall noRegistration;
   Flow unsent = sentAfterInvalid;
@@ -369,6 +401,12 @@ TEST(IspContractCallTest, MaintenanceRecallForwardingAndBarCodes) {
        "invoice without barcode"},
       {"bar codes ignored", one(contract("paused", noBarCode)),
        [](IspCall& c) { c.configuration["ignoreEmptyBarCode"] = true; }, {}, {"fwd:50022"}, "pausado com pendencias"},
+      // The forwarding text reaches Asterisk as one argument.
+      {"own forwarding with blanks and quotes",
+       one(contract("paused", R"("forwarding":"ext,9 x\"y\\z\n EXEC Dial SIP/7")")), none, {},
+       {R"(EXEC Set "DORVIK_IVR_DOCUMENT=ext,9 x\"y\\z  EXEC Dial SIP/7")",
+        R"(EXEC Set "DORVIK_IVR_PHONE=5511987654321")", R"(EXEC Goto "isp-ctx,ext,9 x\"y\\z  EXEC Dial SIP/7,1")"},
+       "transfer to custom forwarding"},
   };
   for (const Flow& flow : flows) play(flow);
 

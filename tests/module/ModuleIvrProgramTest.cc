@@ -88,6 +88,10 @@ TEST_F(ModuleIvrProgramTest, PositionalArgumentsInRealMode) {
        {loaded, "Agi starting to destination 5000", "test destination [5000]",
         "Agi starting configuration with file notes.txt", "configuration file notes.txt not exists", player,
         ready, "mark [x]=[1]", finished}},
+      // A path that opens but cannot be read, such as a folder.
+      {{"5000", "."},
+       {loaded, "Agi starting to destination 5000", "test destination [5000]",
+        "Agi starting configuration with file .", "configuration file . not exists", player, ready, finished}},
       {{"conf.json.bak"},
        {loaded, "Agi starting to destination ", "test destination []",
         "Agi starting configuration with file conf.json.bak",

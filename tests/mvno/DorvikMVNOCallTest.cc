@@ -46,14 +46,15 @@ class DorvikMVNOCallTest : public ::testing::Test {
     service->on("POST", "/service/v1/mvno/document", HttpReply::json(200, contracts));
   }
 
-  AgiCall run(std::vector<AgiExchange> script, bool callerId = true) {
+  // `callerId` null: the AGI environment names none.
+  AgiCall run(std::vector<AgiExchange> script, const char* callerId = "5511999990000") {
     dir.write("mvno.json", R"({"orvane": ")" + service->baseUrl() +
                                R"(", "key": "k1", "defaultContext": "mvno-ctx", "debug": ")" +
                                dir.file("debug.log") + R"("})");
     AgiPeer peer({MVNO_IVR_PROGRAM, "mvno.json", "mark::x:y"});
     peer.workingDirectory(dir.path()).timeoutSeconds(60);
     peer.environment("agi_version", "18.20.0");
-    if (callerId) peer.environment("agi_callerid", "5511999990000");
+    if (callerId != nullptr) peer.environment("agi_callerid", callerId);
     peer.environment("agi_channel", "SIP/100-1").environment("agi_uniqueid", "1700.42");
     peer.script(std::move(script));
     AgiCall call = peer.run();
@@ -232,6 +233,23 @@ TEST_F(DorvikMVNOCallTest, CallerGoneDuringTheSimNumber) {
   }
 }
 
+TEST_F(DorvikMVNOCallTest, SimNumberAskedAtMostTwentyTimes) {
+  serve(kFound);
+  // Silence and numbers too short, by turns.
+  std::vector<AgiExchange> script{answer("1")};
+  std::vector<std::string> expected{kIntro, kMenu};
+  for (int ask = 1; ask <= 20; ++ask) {
+    script.push_back(answer(ask % 2 == 0 ? "123" : ""));
+    const char* prompt = ask == 1 ? "Dorvik-u4-nvmo-01" : ask == 2 ? "Dorvik-u4-nvmo-02" : "Dorvik-u4-nvmo-04";
+    expected.push_back(input(prompt, 30, 20));
+    expected.push_back(kChecking);
+  }
+  const AgiCall call = run(script);
+  EXPECT_EQ(call.commands(), expected);
+  EXPECT_TRUE(call.wrote("VERBOSE \"Failure on read the SIM card number: limit of 20 attempts reached\" 1"));
+  EXPECT_EQ(events(), (std::vector<std::string>{"contract.search mvno", "contract.found mvno"}));
+}
+
 TEST_F(DorvikMVNOCallTest, FailedDocumentEndsTheCallWithoutEvents) {
   serve(kFound, R"({"message": "documento ausente"})");
   const AgiCall call = run({});
@@ -240,9 +258,24 @@ TEST_F(DorvikMVNOCallTest, FailedDocumentEndsTheCallWithoutEvents) {
   EXPECT_TRUE(events().empty());
 
   serve(kFound);
-  const AgiCall anonymous = run({}, false);
+  const AgiCall anonymous = run({}, nullptr);
   EXPECT_TRUE(anonymous.commands().empty());
   EXPECT_EQ(service->requestCount(), 0u);
+}
+
+TEST_F(DorvikMVNOCallTest, CallerIdIsOnePathSegment) {
+  const struct {
+    const char* callerId;
+    const char* segment;
+  } cases[] = {{"..", "%2E%2E"}, {".", "%2E"}, {"55 11/9?x#y", "55%2011%2F9%3Fx%23y"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.callerId);
+    serve(kFound);
+    run({}, c.callerId);
+    ASSERT_GE(service->requestCount(), 1u);
+    EXPECT_EQ(service->requests()[0].target,
+              "/service/v1/pabx/asterisk/variable/" + std::string(c.segment) + "/DORVIK_IVR_DOCUMENT");
+  }
 }
 
 TEST_F(DorvikMVNOCallTest, EmulatorCallFromARobotFile) {

@@ -49,6 +49,10 @@ class OrvaneAgi final : public nanoagi::AGI, public OrvaneAgiImpl {
   // is cut before escaping, so the line keeps its closing quote and suffix
   // within 4095 characters.
   static std::string quotedCommand(const char* prefix, const std::string& text, const char* suffix);
+  // The command line `prefix argument suffix` for one argument taken from
+  // outside: an argument holding a blank, a line break, '"' or '\' goes
+  // out quoted as quotedCommand() quotes it, any other as it is.
+  static std::string argumentCommand(const char* prefix, const std::string& argument, const std::string& suffix);
 
  private:
   // One data command: performs the exchange, keeps the reply's result text
@@ -64,6 +68,8 @@ class OrvaneAgi final : public nanoagi::AGI, public OrvaneAgiImpl {
   // there is none or it lies beyond an int's range. `end` is set to the
   // first character after what was read.
   static bool readVersionNumber(const char* text, int& number, const char*& end);
+  // Whether an argument must be quoted to reach Asterisk as one argument.
+  static bool needsQuotes(const std::string& argument);
 };
 
 #endif

@@ -18,10 +18,11 @@ class OrvaneAgiDataSourceResult;
 // first value stored under a name stays. Names and values of parameters are
 // percent-encoded when the query string or form body is built. A header
 // name or value, or a URL, holding CR, LF or NUL makes the request fail
-// before anything is sent. A response body beyond 64 MiB fails the
-// transfer. Redirects are followed (at most 10, http and
-// https only), but a request carrying headers of its own is never
-// redirected to another host: the 3xx reply is then the result.
+// before anything is sent. A response body beyond 4 MiB fails the
+// transfer. Every 3xx reply with a Location is followed (at most 10
+// redirects, http and https only), but a request carrying headers of its
+// own is never redirected to another host (a URL without a scheme counts
+// as http): the 3xx reply is then the result.
 class OrvaneAgiRESTFul final : public AbstractXmlParser {
  public:
   typedef std::map<std::string, std::string> Pairs;
@@ -71,7 +72,7 @@ class OrvaneAgiRESTFul final : public AbstractXmlParser {
   bool toXML(const char* path) override;
 
   // Most bytes of one response body (each redirect hop on its own).
-  static const size_t kMaximumBody = 64 * 1024 * 1024;
+  static const size_t kMaximumBody = 4 * 1024 * 1024;
 
   // libcurl write callback: appends the block to the std::string behind
   // `userdata`. Returns 0, which ends the transfer as a failure, when the

@@ -52,7 +52,7 @@ class DorvikMVNO final : public IModuleIvr {
   // to activate on ContractFound and is empty otherwise.
   ContractSearchResult getRemoteContract(std::string& number);
   // Asks for the SIM card number until an attempt is settled or the caller
-  // has gone.
+  // has gone, at most 20 times.
   void active(std::string& option);
   // One activation attempt: true when settled (activated, or refused and
   // forwarded), false when the number must be asked again.
