@@ -5,7 +5,6 @@
 #include <map>
 #include <string>
 
-#include "agi/AbstractXmlParser.h"
 #include "agi/OwnedText.h"
 #include "data/RestMethod.h"
 
@@ -22,7 +21,7 @@ class OrvaneAgiDataSourceResult;
 // transfer. Redirects are followed (at most 10, http and
 // https only), but a request carrying headers of its own is never
 // redirected to another host: the 3xx reply is then the result.
-class OrvaneAgiRESTFul final : public AbstractXmlParser {
+class OrvaneAgiRESTFul final {
  public:
   typedef std::map<std::string, std::string> Pairs;
 
@@ -59,17 +58,6 @@ class OrvaneAgiRESTFul final : public AbstractXmlParser {
   static OrvaneAgiDataSourceResult* request(int method, const char* url, const Pairs& headers,
                                             const Pairs& parameters, const char* body);
 
-  // Read the "header" (respectively "parameter") children, each carrying
-  // only the attributes "field" and "value", of the given element.
-  bool loadHeadersFromXml(xmlNodePtr node);
-  bool loadParametersFromXml(xmlNodePtr node);
-
-  // Reads a whole request element: attributes "method" and "url", the text
-  // content as body, children "headers" and "parameters".
-  bool loadFromXML(xmlNodePtr node) override;
-  // Writes nothing; false.
-  bool toXML(const char* path) override;
-
   // Most bytes of one response body (each redirect hop on its own).
   static const size_t kMaximumBody = 64 * 1024 * 1024;
 
@@ -80,8 +68,6 @@ class OrvaneAgiRESTFul final : public AbstractXmlParser {
   static size_t callbackDataWrite(void* contents, size_t size, size_t count, void* userdata);
 
  private:
-  bool loadPairsFromXml(xmlNodePtr node, const char* childName, bool headers);
-
   int method_ = RestGet;
   Pairs headers_;
   Pairs parameters_;
