@@ -1,5 +1,6 @@
 #include "web/Click2CallController.h"
 
+#include <json/reader.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <sstream>
 
 #include "agi/OrvaneAgiException.h"
@@ -175,6 +177,20 @@ bool Click2CallController::play(const Manager* manager, const char* target, cons
   if (!open(manager)) return false;
   return sendRequest(originate(std::string("SIP/") + target, target, "49", {target, name}),
                      MAX_PLAY_FRAME);
+}
+
+Json::Value Click2CallController::readMeta(const char* meta, std::vector<std::string>& values) {
+  Json::Reader reader;
+  Json::Value parsed;
+  bool valid = false;
+  try {
+    valid = meta != nullptr && reader.parse(meta, parsed, false);
+  } catch (const std::exception&) {
+    // Nesting deeper than the reader takes.
+  }
+  if (!valid) throw OrvaneAgiException(409, "Meta must be a json");
+  jsonToVector(parsed, values);
+  return parsed;
 }
 
 std::string Click2CallController::recordingName(const char* file) {
