@@ -13,7 +13,6 @@
 #include "data/OrvaneAgiDataSourceResult.h"
 #include "data/OrvaneExpression.h"
 #include "data/OrvaneVariable.h"
-#include "data/XmlElementReader.h"
 
 int OrvaneAgiDataSource::getType() const { return type_; }
 void OrvaneAgiDataSource::setType(int type) { type_ = type; }
@@ -65,24 +64,6 @@ const char* OrvaneAgiDataSource::getUri() const { return uri_.get(); }
 void OrvaneAgiDataSource::setUri(const char* uri) { uri_.set(uri); }
 
 void OrvaneAgiDataSource::setPortText(const char* port) { setPort(port != nullptr ? port : ""); }
-
-bool OrvaneAgiDataSource::loadFromXML(xmlNodePtr node) {
-  if (node == nullptr) return false;
-  static const XmlElementReader::Attribute<OrvaneAgiDataSource> kAttributes[] = {
-      {"alias", &OrvaneAgiDataSource::setAlias},
-      {"type", &OrvaneAgiDataSource::setType},
-      {"driver", &OrvaneAgiDataSource::setDriver},
-      {"hostname", &OrvaneAgiDataSource::setHostname},
-      {"database", &OrvaneAgiDataSource::setDatabase},
-      {"username", &OrvaneAgiDataSource::setUsername},
-      {"password", &OrvaneAgiDataSource::setPassword},
-      {"uri", &OrvaneAgiDataSource::setUri},
-      {"port", &OrvaneAgiDataSource::setPortText},
-  };
-  return XmlElementReader::loadAttributes(node, *this, kAttributes, XmlElementReader::EmptyAsNull);
-}
-
-bool OrvaneAgiDataSource::toXML(const char* /*path*/) { return false; }
 
 OrvaneAgiDataSourceResult* OrvaneAgiDataSource::execute(const char* sql) {
   if (sql == nullptr) return nullptr;

@@ -1,6 +1,5 @@
 #include "data/OrvaneAgiRESTFul.h"
 
-#include <libxml/tree.h>
 #include <strings.h>
 
 #include <cstdio>
@@ -8,9 +7,7 @@
 #include <memory>
 
 #include "CurlLibrary.h"
-#include "agi/XmlTools.h"
 #include "data/OrvaneAgiDataSourceResult.h"
-#include "data/XmlElementReader.h"
 
 namespace {
 
@@ -323,61 +320,3 @@ OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url
   if (withText) result->setText(received.c_str());
   return result.release();
 }
-
-bool OrvaneAgiRESTFul::loadHeadersFromXml(xmlNodePtr node) {
-  return loadPairsFromXml(node, "header", true);
-}
-
-bool OrvaneAgiRESTFul::loadParametersFromXml(xmlNodePtr node) {
-  return loadPairsFromXml(node, "parameter", false);
-}
-
-bool OrvaneAgiRESTFul::loadPairsFromXml(xmlNodePtr node, const char* childName, bool headers) {
-  if (node == nullptr) return false;
-  for (xmlNodePtr child = XmlTools::getElementNode(node->children); child != nullptr;
-       child = XmlTools::getElementNode(child->next)) {
-    if (xmlStrcasecmp(child->name, BAD_CAST childName) != 0) return false;
-    OwnedText field;
-    OwnedText value;
-    for (xmlAttrPtr attribute = child->properties; attribute != nullptr;
-         attribute = attribute->next) {
-      bool isField = XmlElementReader::nameIs(attribute, "field");
-      if (!isField && !XmlElementReader::nameIs(attribute, "value")) return false;
-      OwnedText text = XmlElementReader::attributeValue(child, attribute);
-      if (!text.isNull()) (isField ? field : value) = text;
-    }
-    if (field.isNull() || value.isNull()) return false;
-    if (headers) {
-      setHeader(field.get(), value.get());
-    } else {
-      setParameter(field.get(), value.get());
-    }
-  }
-  return true;
-}
-
-bool OrvaneAgiRESTFul::loadFromXML(xmlNodePtr node) {
-  if (node == nullptr) return false;
-  static const XmlElementReader::Attribute<OrvaneAgiRESTFul> kAttributes[] = {
-      {"method", &OrvaneAgiRESTFul::setMethod},
-      {"url", &OrvaneAgiRESTFul::setUrl},
-  };
-  if (!XmlElementReader::loadAttributes(node, *this, kAttributes, XmlElementReader::EmptyAsNull)) {
-    return false;
-  }
-  const OwnedText content = XmlElementReader::content(node);
-  if (!content.isNull()) setBody(content.get());
-  for (xmlNodePtr child = XmlTools::getElementNode(node->children); child != nullptr;
-       child = XmlTools::getElementNode(child->next)) {
-    bool loaded = false;
-    if (XmlElementReader::nameIs(child, "headers")) {
-      loaded = loadHeadersFromXml(child);
-    } else if (XmlElementReader::nameIs(child, "parameters")) {
-      loaded = loadParametersFromXml(child);
-    }
-    if (!loaded) return false;
-  }
-  return true;
-}
-
-bool OrvaneAgiRESTFul::toXML(const char* /*path*/) { return false; }

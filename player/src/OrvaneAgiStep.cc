@@ -17,6 +17,7 @@
 #include "agi/XmlTools.h"
 #include "data/OrvaneAgiDataSource.h"
 #include "data/OrvaneAgiRESTFul.h"
+#include "data/RestRequestLoader.h"
 #include "data/XmlElementReader.h"
 #include "player/OrvaneAgiPlayerMapperImpl.h"
 #include "player/PlayerClock.h"
@@ -101,8 +102,8 @@ void OrvaneAgiStep::setRestMethod(const char* method) { rest_->setMethod(method)
 void OrvaneAgiStep::setRestUrl(const char* url) { rest_->setUrl(url); }
 
 bool OrvaneAgiStep::loadChild(xmlNodePtr child) {
-  if (XmlElementReader::nameIs(child, "headers")) return rest_->loadHeadersFromXml(child);
-  if (XmlElementReader::nameIs(child, "parameters")) return rest_->loadParametersFromXml(child);
+  if (XmlElementReader::nameIs(child, "headers")) return RestRequestLoader::loadHeaders(child, *rest_);
+  if (XmlElementReader::nameIs(child, "parameters")) return RestRequestLoader::loadParameters(child, *rest_);
   if (!XmlElementReader::nameIs(child, "options")) return false;
   auto options = std::make_unique<OrvaneAgiOptions>();
   if (!options->loadFromXML(child)) return false;

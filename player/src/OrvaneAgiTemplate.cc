@@ -2,6 +2,7 @@
 
 #include "agi/OrvaneAgiException.h"
 #include "agi/XmlTools.h"
+#include "data/DataSourceLoader.h"
 #include "data/XmlElementReader.h"
 
 bool OrvaneAgiTemplate::toXML(const char*) { return false; }
@@ -59,7 +60,7 @@ bool OrvaneAgiTemplate::loadDataSources(xmlNodePtr node) {
        child = XmlTools::getElementNode(child->next)) {
     if (!XmlElementReader::nameIs(child, "data-source")) return false;
     auto dataSource = std::make_unique<OrvaneAgiDataSource>();
-    if (!dataSource->loadFromXML(child) || dataSource->getAlias() == nullptr) return false;
+    if (!DataSourceLoader::load(child, *dataSource) || dataSource->getAlias() == nullptr) return false;
     const std::string alias = dataSource->getAlias();
     dataSources_.emplace(alias, std::move(dataSource));  // the first source of an alias stays
   }

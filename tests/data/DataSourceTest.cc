@@ -7,6 +7,7 @@
 #include "XmlDocument.h"
 #include "agi/XmlTools.h"
 #include "data/DataSourceDriver.h"
+#include "data/DataSourceLoader.h"
 #include "data/DataSourceType.h"
 #include "data/OrvaneAgiDataSource.h"
 #include "data/OrvaneAgiDataSourceResult.h"
@@ -28,7 +29,7 @@ TEST(DataSourceTest, ReadsADataSourceElement) {
       "port='5432' database='crm' username='ivr' password='a b&amp;c' uri='u'>"
       "<ignored/>text</data-source>");
   OrvaneAgiDataSource source;
-  ASSERT_TRUE(source.loadFromXML(xml.root()));
+  ASSERT_TRUE(DataSourceLoader::load(xml.root(), source));
   EXPECT_STREQ(source.getAlias(), "crm");
   EXPECT_EQ(source.getType(), DataSourceDatabase);
   EXPECT_EQ(source.getDriver(), DriverPostgreSQL);
@@ -38,16 +39,15 @@ TEST(DataSourceTest, ReadsADataSourceElement) {
   EXPECT_STREQ(source.getUsername(), "ivr");
   EXPECT_STREQ(source.getPassword(), "a b&c");
   EXPECT_STREQ(source.getUri(), "u");
-  EXPECT_FALSE(source.toXML("out.xml"));
 }
 
 TEST(DataSourceTest, AnUnknownAttributeStopsTheReading) {
   XmlDocument xml("<data-source alias='crm' schema='x' driver='mysql'/>");
   OrvaneAgiDataSource source;
-  EXPECT_FALSE(source.loadFromXML(xml.root()));
+  EXPECT_FALSE(DataSourceLoader::load(xml.root(), source));
   EXPECT_STREQ(source.getAlias(), "crm");
   EXPECT_EQ(source.getDriver(), DriverNone);
-  EXPECT_FALSE(source.loadFromXML(nullptr));
+  EXPECT_FALSE(DataSourceLoader::load(nullptr, source));
 }
 
 TEST(DataSourceTest, TextFormsOfTypeDriverAndPort) {

@@ -17,6 +17,7 @@
 #include "data/OrvaneAgiDataSourceResult.h"
 #include "data/OrvaneAgiRESTFul.h"
 #include "data/RestMethod.h"
+#include "data/RestRequestLoader.h"
 
 namespace {
 
@@ -363,7 +364,6 @@ TEST(RestTest, MethodTexts) {
   request.setUrl("u");
   request.setUrl(nullptr);
   EXPECT_EQ(request.getUrl(), nullptr);
-  EXPECT_FALSE(request.toXML("out.xml"));
 }
 
 TEST(RestTest, HeaderAndParameterElements) {
@@ -385,21 +385,21 @@ TEST(RestTest, HeaderAndParameterElements) {
   xmlNodePtr empty = XmlTools::getElementNode(bad4->next);
 
   OrvaneAgiRESTFul request;
-  EXPECT_TRUE(request.loadHeadersFromXml(headers));
+  EXPECT_TRUE(RestRequestLoader::loadHeaders(headers, request));
   EXPECT_EQ(request.getHeaders(), (Pairs{{"Accept", "application/json"}, {"X", "a&b"}}));
-  EXPECT_TRUE(request.loadParametersFromXml(parameters));
+  EXPECT_TRUE(RestRequestLoader::loadParameters(parameters, request));
   // An empty value is a text: only a missing attribute fails.
   EXPECT_EQ(request.getParameters(), (Pairs{{"page", "1"}, {"q", ""}}));
-  EXPECT_FALSE(request.loadParametersFromXml(headers));  // "header" children
+  EXPECT_FALSE(RestRequestLoader::loadParameters(headers, request));  // "header" children
 
   OrvaneAgiRESTFul partial;
-  EXPECT_FALSE(partial.loadHeadersFromXml(bad1));  // extra attribute; the earlier pair stays
+  EXPECT_FALSE(RestRequestLoader::loadHeaders(bad1, partial));  // extra attribute; the earlier pair stays
   EXPECT_EQ(partial.getHeaders(), (Pairs{{"a", "1"}}));
-  EXPECT_FALSE(partial.loadHeadersFromXml(bad2));
-  EXPECT_FALSE(partial.loadHeadersFromXml(bad3));
-  EXPECT_FALSE(partial.loadHeadersFromXml(bad4));
-  EXPECT_FALSE(partial.loadHeadersFromXml(nullptr));
-  EXPECT_TRUE(partial.loadHeadersFromXml(empty));
+  EXPECT_FALSE(RestRequestLoader::loadHeaders(bad2, partial));
+  EXPECT_FALSE(RestRequestLoader::loadHeaders(bad3, partial));
+  EXPECT_FALSE(RestRequestLoader::loadHeaders(bad4, partial));
+  EXPECT_FALSE(RestRequestLoader::loadHeaders(nullptr, partial));
+  EXPECT_TRUE(RestRequestLoader::loadHeaders(empty, partial));
 }
 
 TEST(RestTest, WholeRequestElement) {
@@ -408,7 +408,7 @@ TEST(RestTest, WholeRequestElement) {
       "<header field='H' value='1'/></headers>1}<parameters>"
       "<parameter field='p' value='2'/></parameters></request>");
   OrvaneAgiRESTFul request;
-  ASSERT_TRUE(request.loadFromXML(good.root()));
+  ASSERT_TRUE(RestRequestLoader::load(good.root(), request));
   EXPECT_EQ(request.getMethod(), RestPost);
   EXPECT_STREQ(request.getUrl(), "http://127.0.0.1/x");
   EXPECT_STREQ(request.getBody(), "{\"a\":1}");
@@ -421,10 +421,10 @@ TEST(RestTest, WholeRequestElement) {
   for (const char* text : bad) {
     XmlDocument xml(text);
     OrvaneAgiRESTFul refused;
-    EXPECT_FALSE(refused.loadFromXML(xml.root())) << text;
+    EXPECT_FALSE(RestRequestLoader::load(xml.root(), refused)) << text;
   }
   OrvaneAgiRESTFul none;
-  EXPECT_FALSE(none.loadFromXML(nullptr));
+  EXPECT_FALSE(RestRequestLoader::load(nullptr, none));
 }
 
 TEST(RestTest, DataSourceKeepsJsonRepliesWhateverTheirStatus) {

@@ -5,16 +5,14 @@
 // not exist).
 #include <libxml/parser.h>
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
 
+#include "BoundedConsole.h"
 #include "TempDirectory.h"
 #include "agi/OrvaneAgiEmulator.h"
-#include "agi/StringTools.h"
 #include "player/OrvaneAgiPlayer.h"
 #include "player/OrvaneAgiTemplate.h"
 #include "player/TemplateLoader.h"
@@ -28,29 +26,10 @@ const char* const kRobot =
     "<agi variable=\"agi_uniqueid\" value=\"1700000000.1\"/>"
     "<agi variable=\"agi_version\" value=\"13.2.0\"/></agis></orvane-agi>";
 
-// The player bounds a run's passes and hand-overs; a pass with steps writes
-// a verbose line before each step, and the call is ended after this many
-// lines, which keeps the runs of a fuzzer short.
-const int kVerboseLines = 256;
-
-// The emulator of a call the caller ends after kVerboseLines verbose lines.
-class BoundedEmulator final : public OrvaneAgiEmulator {
- public:
-  explicit BoundedEmulator(std::ostream& out) : OrvaneAgiEmulator(out) {}
-
-  void verbose(const char* format, ...) override ORVANE_PRINTF(2, 3) {
-    if (format == nullptr) return;
-    va_list args;
-    va_start(args, format);
-    const std::string text = StringTools::vformat(format, args);
-    va_end(args);
-    OrvaneAgiEmulator::verbose("%s", text.c_str());
-    if (++lines_ >= kVerboseLines) setTerminated(true);
-  }
-
- private:
-  int lines_ = 0;
-};
+// The player bounds a run's passes and hand-overs; the call is ended once
+// the emulator has printed this many characters, whatever the steps print,
+// which keeps the runs of a fuzzer short.
+const size_t kPrinted = 16 * 1024;
 
 // Whether an attribute at or below the node reads "logger".
 bool namesLogger(xmlNodePtr node) {
@@ -90,8 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (agiTemplate == nullptr || mayHoldLogger(data, size)) return 0;
   agiTemplate->setDataSources(OrvaneAgiTemplate::DataSources());
 
-  std::ostringstream console;
-  BoundedEmulator agi(console);
+  BoundedConsole console(kPrinted);
+  OrvaneAgiEmulator agi(console.stream());
+  console.ends(agi);
   agi.loadRobot("robot");
   agi.appendArgument("template");
   agi.appendArgument("first argument");

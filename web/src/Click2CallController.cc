@@ -1,10 +1,12 @@
 #include "web/Click2CallController.h"
 
+#include <json/reader.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <cstring>
+#include <exception>
 #include <sstream>
 
 #include "agi/OrvaneAgiException.h"
@@ -178,6 +180,20 @@ bool Click2CallController::play(const Manager* manager, const char* target, cons
   if (!open(manager)) return false;
   return originateRequest(originate(phoneChannel(manager, target), target, "49", {target, name}),
                      MAX_PLAY_FRAME);
+}
+
+Json::Value Click2CallController::readMeta(const char* meta, std::vector<std::string>& values) {
+  Json::Reader reader;
+  Json::Value parsed;
+  bool valid = false;
+  try {
+    valid = meta != nullptr && reader.parse(meta, parsed, false);
+  } catch (const std::exception&) {
+    // Nesting deeper than the reader takes.
+  }
+  if (!valid) throw OrvaneAgiException(409, "Meta must be a json");
+  jsonToVector(parsed, values);
+  return parsed;
 }
 
 std::string Click2CallController::recordingName(const char* file) {

@@ -1,7 +1,6 @@
 // click2call: has Asterisk connect two parties (dial, reverse call or
 // bridge) through the Manager Interface, as a CGI program or from a shell.
 #include <getopt.h>
-#include <json/reader.h>
 #include <strings.h>
 
 #include <cstdio>
@@ -88,17 +87,7 @@ int click2call(WebProgram& program, int argc, char** argv) {
 
   std::vector<std::string> metaValues;
   if (request.meta != nullptr) {
-    Json::Reader reader;
-    Json::Value parsed;
-    bool valid = false;
-    try {
-      valid = reader.parse(request.meta, parsed, false);
-    } catch (const std::exception&) {
-      // Nesting deeper than the reader takes.
-    }
-    if (!valid) throw OrvaneAgiException(409, "Meta must be a json");
-    answer["meta"] = HttpRequest::toCompactJson(parsed);
-    Click2CallController::jsonToVector(parsed, metaValues);
+    answer["meta"] = HttpRequest::toCompactJson(Click2CallController::readMeta(request.meta, metaValues));
   }
   answer["source"] = request.source;
   answer["destination"] = request.destination;

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "agi/AbstractXmlParser.h"
 #include "agi/OwnedText.h"
 #include "data/DataSourceDriver.h"
 #include "data/DataSourceType.h"
@@ -20,7 +19,7 @@
 // SQL statements run on a fresh connection each (PostgreSQL, MS SQL Server
 // or MySQL/MariaDB); failures are reported as notices through
 // DebuggerTools. A REST source holds its base URL in the hostname.
-class OrvaneAgiDataSource final : public AbstractXmlParser {
+class OrvaneAgiDataSource final {
  public:
   typedef std::map<std::string, std::unique_ptr<OrvaneAgiDataSourceResult>> Results;
 
@@ -40,6 +39,8 @@ class OrvaneAgiDataSource final : public AbstractXmlParser {
   int getPort() const;
   void setPort(int port);
   void setPort(const char* port);
+  // The text form of the "port" attribute: as setPort, but NULL is 0.
+  void setPortText(const char* port);
 
   const char* getAlias() const;
   void setAlias(const char* alias);
@@ -53,11 +54,6 @@ class OrvaneAgiDataSource final : public AbstractXmlParser {
   void setPassword(const char* password);
   const char* getUri() const;
   void setUri(const char* uri);
-
-  // Reads the attributes of a data-source element.
-  bool loadFromXML(xmlNodePtr node) override;
-  // Writes nothing; false.
-  bool toXML(const char* path) override;
 
   // Runs one statement (blanks and line ends trimmed) on the configured
   // driver: a new tabular result with the first row (the caller deletes
@@ -98,9 +94,6 @@ class OrvaneAgiDataSource final : public AbstractXmlParser {
   OrvaneAgiDataSourceResult* executeQueryMSSQL(const char* sql);
 
  private:
-  // The text form of setPort for the "port" attribute: an empty value is 0.
-  void setPortText(const char* port);
-
   int type_ = DataSourceUnset;
   OwnedText alias_;
   int driver_ = DriverNone;

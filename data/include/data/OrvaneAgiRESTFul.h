@@ -5,7 +5,6 @@
 #include <map>
 #include <string>
 
-#include "agi/AbstractXmlParser.h"
 #include "agi/OwnedText.h"
 #include "data/RestMethod.h"
 
@@ -23,7 +22,7 @@ class OrvaneAgiDataSourceResult;
 // redirects, http and https only), but a request carrying headers of its
 // own is never redirected to another host (a URL without a scheme counts
 // as http): the 3xx reply is then the result.
-class OrvaneAgiRESTFul final : public AbstractXmlParser {
+class OrvaneAgiRESTFul final {
  public:
   typedef std::map<std::string, std::string> Pairs;
 
@@ -60,17 +59,6 @@ class OrvaneAgiRESTFul final : public AbstractXmlParser {
   static OrvaneAgiDataSourceResult* request(int method, const char* url, const Pairs& headers,
                                             const Pairs& parameters, const char* body);
 
-  // Read the "header" (respectively "parameter") children, each carrying
-  // only the attributes "field" and "value", of the given element.
-  bool loadHeadersFromXml(xmlNodePtr node);
-  bool loadParametersFromXml(xmlNodePtr node);
-
-  // Reads a whole request element: attributes "method" and "url", the text
-  // content as body, children "headers" and "parameters".
-  bool loadFromXML(xmlNodePtr node) override;
-  // Writes nothing; false.
-  bool toXML(const char* path) override;
-
   // Most bytes of one response body (each redirect hop on its own).
   static const size_t kMaximumBody = 4 * 1024 * 1024;
 
@@ -81,8 +69,6 @@ class OrvaneAgiRESTFul final : public AbstractXmlParser {
   static size_t callbackDataWrite(void* contents, size_t size, size_t count, void* userdata);
 
  private:
-  bool loadPairsFromXml(xmlNodePtr node, const char* childName, bool headers);
-
   int method_ = RestGet;
   Pairs headers_;
   Pairs parameters_;

@@ -70,6 +70,10 @@ class Click2CallController final {
   // or an array: strings as they are, booleans as 1 or 0, numbers in
   // decimal; null, arrays and objects add nothing.
   static void jsonToVector(Json::Value value, std::vector<std::string>& out);
+  // A request's meta text parsed as JSON (comments not allowed), its
+  // elements appended to `values` as jsonToVector does; returns the parsed
+  // value. Throws OrvaneAgiException 409 for a text that is not JSON.
+  static Json::Value readMeta(const char* meta, std::vector<std::string>& values);
   // The recording name a play request announces: the path without its
   // extension, then without its directories.
   static std::string recordingName(const char* file);
