@@ -141,12 +141,18 @@ class Walk {
         return fail("A -- comment holds a CR without LF");
       }
     }
+    return comment(end, opening, 0);
+  }
+
+  // The comment from the current position to `end`.
+  bool comment(Size end, Size opening, Size closing) {
     flushCode();
     SqlToken token;
     token.kind = SqlToken::COMMENT;
     token.begin = at_;
     token.end = end;
     token.opening = opening;
+    token.closing = closing;
     findPlaces(token);
     add(std::move(token));
     return true;
@@ -172,16 +178,7 @@ class Walk {
     if (hint && text_.find_first_of("'\"`", at_) < at) {
       return fail("An optimizer hint holds a quote");
     }
-    flushCode();
-    SqlToken token;
-    token.kind = SqlToken::COMMENT;
-    token.begin = at_;
-    token.end = at;
-    token.opening = 2;
-    token.closing = 2;
-    findPlaces(token);
-    add(std::move(token));
-    return true;
+    return comment(at, 2, 2);
   }
 
   // Length of the prefix letter (E, N) of the '...' text at the current
@@ -244,8 +241,10 @@ class Walk {
     token.end = at + 1;
     flushCode(token.begin);
     if (dialect_ == SqlScanner::POSTGRESQL && close == '\'') {
+      token.joined = at_ == continuesAt_;
       continuesAt_ = continuation(token.end);
       continuesWithBackslashes_ = backslashes;
+      token.joined = token.joined || continuesAt_ != std::string::npos;
     }
     add(std::move(token));
     return true;

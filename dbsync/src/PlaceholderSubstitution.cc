@@ -90,10 +90,11 @@ class Writer {
     return true;
   }
 
-  // A text that holds nothing but one placeholder whose value is NULL
-  // becomes NULL, its prefix letter (E'', N'') with it.
+  // A text that holds nothing but one placeholder whose value is NULL, and
+  // that PostgreSQL joins with no other text, becomes NULL, its prefix
+  // letter (E'', N'') with it.
   bool nullAlone(const SqlToken& token) {
-    if (token.places.size() != 1) return false;
+    if (token.places.size() != 1 || token.joined) return false;
     const SqlToken::Place& place = token.places[0];
     if (place.first != token.begin + token.opening || place.first + place.second + token.closing != token.end) {
       return false;

@@ -91,6 +91,7 @@ TEST(PlaceholderSubstitutionTest, ValuesThatDoNotFitFailTheStatement) {
       {MY, "LIMIT _${empty}", "Value of column empty is not a number for a placeholder outside quotes"},
       {PG, "SELECT 'x _${nul}'", "NULL value of column nul inside a quoted text"},
       {PG, "SELECT '_${nul}''s'", "NULL value of column nul inside a quoted text"},
+      {PG, "SELECT E'a'\n'_${nul}'", "NULL value of column nul inside a quoted text"},
       {PG, "SELECT \"_${q}\"", "Placeholder _${q} stands in a quoted identifier"},
       {MY, "SELECT `_${tick}`", "Placeholder _${tick} stands in a quoted identifier"},
       {MS, "SELECT [_${br}]", "Placeholder _${br} stands in a quoted identifier"},

@@ -30,6 +30,9 @@ struct SqlToken {
   char quote = '\0';
   // TEXT: whether a backslash escapes the character after it.
   bool backslashes = false;
+  // TEXT: whether PostgreSQL joins it with the text before or after it
+  // (only blanks and -- comments with a line end between them).
+  bool joined = false;
   // The placeholders inside a TEXT, DOLLAR_TEXT, IDENTIFIER or COMMENT.
   std::vector<Place> places;
 };
