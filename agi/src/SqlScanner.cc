@@ -8,9 +8,6 @@ typedef std::string::size_type Size;
 
 bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80; }
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-// A character that continues a word of plain SQL (identifier, keyword,
-// number, PostgreSQL's $ in names).
-bool continuesWord(unsigned char c) { return isLetter(c) || isDigit(c) || c == '$'; }
 
 // One walk over a text, adding its pieces to `tokens`.
 class Walk {
@@ -96,7 +93,7 @@ class Walk {
     // A number put here would run into a word after it, and PostgreSQL
     // reads what comes next (E'' texts, dollar quotes) by that word.
     if (dialect_ == SqlScanner::POSTGRESQL && at_ + length < text_.size() &&
-        continuesWord(static_cast<unsigned char>(text_[at_ + length]))) {
+        SqlScanner::continuesWord(text_[at_ + length])) {
       return fail("A placeholder outside quotes runs into the word after it");
     }
     flushCode();
@@ -189,7 +186,7 @@ class Walk {
     const bool known = letter == 'N' || letter == 'n' ||
                        (dialect_ == SqlScanner::POSTGRESQL && (letter == 'E' || letter == 'e'));
     if (!known) return 0;
-    if (at_ >= 2 && continuesWord(static_cast<unsigned char>(text_[at_ - 2]))) return 0;
+    if (at_ >= 2 && SqlScanner::continuesWord(text_[at_ - 2])) return 0;
     return 1;
   }
 
@@ -276,7 +273,7 @@ class Walk {
   // Length of the dollar-quote tag ($$ or $name$) at `at`, 0 when there is
   // none: a $ that continues a word or is followed by digits is no tag.
   Size dollarTagAt(Size at) const {
-    if (at > codeStart_ && continuesWord(static_cast<unsigned char>(text_[at - 1]))) return 0;
+    if (at > codeStart_ && SqlScanner::continuesWord(text_[at - 1])) return 0;
     Size end = at + 1;
     while (end < text_.size() && text_[end] != '$') {
       const unsigned char c = static_cast<unsigned char>(text_[end]);
@@ -347,6 +344,11 @@ std::string SqlScanner::escape(const std::string& value, const SqlToken& text) {
     escaped += c;
   }
   return escaped;
+}
+
+bool SqlScanner::continuesWord(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return isLetter(byte) || isDigit(byte) || byte == '$';
 }
 
 std::string SqlScanner::number(const std::string& value) {

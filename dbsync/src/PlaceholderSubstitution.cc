@@ -92,9 +92,11 @@ class Writer {
 
   // A text that holds nothing but one placeholder whose value is NULL, and
   // that PostgreSQL joins with no other text, becomes NULL, its prefix
-  // letter (E'', N'') with it.
+  // letter (E'', N'') with it, unless a word follows that NULL would run
+  // into.
   bool nullAlone(const SqlToken& token) {
     if (token.places.size() != 1 || token.joined) return false;
+    if (token.end < sql_.size() && SqlScanner::continuesWord(sql_[token.end])) return false;
     const SqlToken::Place& place = token.places[0];
     if (place.first != token.begin + token.opening || place.first + place.second + token.closing != token.end) {
       return false;

@@ -80,6 +80,7 @@ Shape shapeOf(const std::string& text, const std::vector<SqlToken>& tokens, cons
       continue;
     }
     if (token.kind == SqlToken::TEXT && program.dbsync && token.places.size() == 1 && !token.joined &&
+        (token.end == text.size() || !SqlScanner::continuesWord(text[token.end])) &&
         token.places[0].first == insideBegin && token.places[0].first + token.places[0].second == insideEnd &&
         valueOf(token.places[0].first, token.places[0].second).isNull()) {
       code += "NULL";

@@ -49,6 +49,9 @@ class SqlScanner final {
   // The value written for the inside of `text` (a TEXT token): its quote
   // doubled, and its backslashes where the text reads them as escapes.
   static std::string escape(const std::string& value, const SqlToken& text);
+  // Whether `c` continues a word of plain SQL (a name, keyword or number):
+  // a letter, digit, '_', '$' or a byte of 0x80 and above.
+  static bool continuesWord(char c);
   // A number written in plain SQL: in parentheses when it has a sign, so
   // that a "-" before it cannot make a comment of it.
   static std::string number(const std::string& value);
