@@ -5,6 +5,7 @@
 #include "PrintableText.h"
 #include "agi/DebuggerTools.h"
 #include "agi/OrvaneAgiException.h"
+#include "agi/SqlScanner.h"
 #include "data/OrvaneAgiDataSource.h"
 #include "data/OrvaneAgiDataSourceResult.h"
 
@@ -27,6 +28,13 @@ struct Session {
   MYSQL_RES* rows = nullptr;
 };
 
+// Sets the quoting SqlScanner reads MySQL statements with.
+void pinQuoting(const MariaDbLibrary& my, MYSQL* connection, const char* alias) {
+  if (my.query(connection, SqlScanner::kMySqlQuotingStatement) != 0) {
+    throw OrvaneAgiException(403, "Failure on connection data source: %s; %s", alias, my.error(connection));
+  }
+}
+
 }  // namespace
 
 OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMySQL(const char* sql) {
@@ -45,6 +53,7 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMySQL(const char* sq
       throw OrvaneAgiException(403, "Failure on connection data source: %s; %s",
                                printableText(alias_.get()), my->error(session.connection));
     }
+    pinQuoting(*my, session.connection, printableText(alias_.get()));
     if (my->query(session.connection, sql) != 0) {
       throw OrvaneAgiException(404, "Failure on execute query: %s in %s",
                                my->error(session.connection), printableText(alias_.get()));

@@ -6,6 +6,7 @@
 #include "PostgresLibrary.h"
 #include "agi/DebuggerTools.h"
 #include "agi/OrvaneAgiException.h"
+#include "agi/SqlScanner.h"
 #include "data/OrvaneAgiDataSource.h"
 #include "data/OrvaneAgiDataSourceResult.h"
 
@@ -31,13 +32,14 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryPostgreSQL(const cha
     // is a numeric address: no name lookup.
     std::string port = std::to_string(port_);
     const char* keys[] = {"dbname", "user", "password", "hostaddr", "port", "connect_timeout",
-                          nullptr};
+                          "options", nullptr};
     const char* values[] = {database_.str().c_str(),
                             username_.str().c_str(),
                             password_.str().c_str(),
                             hostname_.str().c_str(),
                             port.c_str(),
                             "5",
+                            SqlScanner::kPostgreSqlQuotingOptions,
                             nullptr};
     // A client library that cannot be loaded fails as the connection does.
     const PostgresLibrary* pq = PostgresLibrary::get();

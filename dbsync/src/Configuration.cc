@@ -45,13 +45,13 @@ bool Configuration::load(const char* path) {
     text << file.rdbuf();
     const std::string document = text.str();
 
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    // The reader keeps comments; a trailing comma or a byte-order mark is a
+    // parse error.
+    Json::Reader reader;
     Json::Value root;
-    std::string errors;
-    if (!reader->parse(document.data(), document.data() + document.size(), &root, &errors)) {
-      throw OrvaneDbSyncException(409, "Failure on load configuration: %s", errors.c_str());
+    if (!reader.parse(document.data(), document.data() + document.size(), root, true)) {
+      throw OrvaneDbSyncException(409, "Failure on load configuration: %s",
+                                  reader.getFormattedErrorMessages().c_str());
     }
     const Json::Value& databases = root.isObject() ? root["databases"] : Json::Value::nullSingleton();
     const Json::Value& queries = root.isObject() ? root["queries"] : Json::Value::nullSingleton();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "agi/SqlScanner.h"
 #include "dbsync/Connection.h"
 #include "dbsync/DataSet.h"
 #include "dbsync/Database.h"
@@ -41,6 +42,13 @@ Result storeResult(MYSQL* handle, const char* alias) {
   return result;
 }
 
+// Sets the quoting SqlScanner reads MySQL statements with.
+void pinQuoting(MYSQL* handle, const char* alias) {
+  if (mysql_query(handle, SqlScanner::kMySqlQuotingStatement) != 0) {
+    throw OrvaneDbSyncException(403, "Failure on connection data source: %s; %s", alias, mysql_error(handle));
+  }
+}
+
 }  // namespace
 
 bool Connection::executeQueryMySQL(const Database& database, const std::string& sql,
@@ -58,6 +66,7 @@ bool Connection::executeQueryMySQL(const Database& database, const std::string& 
       throw OrvaneDbSyncException(403, "Failure on connection data source: %s; %s", alias,
                                   mysql_error(handle.get()));
     }
+    pinQuoting(handle.get(), alias);
     if (mysql_real_query(handle.get(), sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
       throwQueryFailure(handle.get(), alias);
     }

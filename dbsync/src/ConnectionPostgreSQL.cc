@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "agi/SqlScanner.h"
 #include "agi/StringTools.h"
 #include "dbsync/Connection.h"
 #include "dbsync/DataSet.h"
@@ -37,7 +38,7 @@ bool Connection::executeQueryPostgreSQL(const Database& database, const std::str
     // libpq only.
     const std::string port = std::to_string(database.getPort());
     const char* const keywords[] = {"dbname", "user",  "password",        "hostaddr",
-                                    "port",   "connect_timeout", "client_encoding", nullptr};
+                                    "port",   "connect_timeout", "client_encoding", "options", nullptr};
     const char* const values[] = {printable(database.getDatabase()),
                                   printable(database.getUsername()),
                                   printable(database.getPassword()),
@@ -45,6 +46,7 @@ bool Connection::executeQueryPostgreSQL(const Database& database, const std::str
                                   port.c_str(),
                                   "5",
                                   "UTF8",
+                                  SqlScanner::kPostgreSqlQuotingOptions,
                                   nullptr};
     std::unique_ptr<PGconn, ConnectionCloser> connection(PQconnectdbParams(keywords, values, 0));
     if (connection == nullptr || PQstatus(connection.get()) != CONNECTION_OK) {

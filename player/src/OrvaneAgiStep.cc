@@ -282,10 +282,11 @@ bool OrvaneAgiStep::executeQuery(OrvaneAgiPlayerMapperImpl* mapper) {
   if (variable_.isNull()) throw OrvaneAgiException(409, "Variable is empty in type query");
   OrvaneAgiDataSource* source = mapper->getDataSources(dataSource_.get());
   if (source == nullptr) throw OrvaneAgiException(404, "DataSource %s not found", dataSource_.get());
-  // Values land in quoted literals with their quotes doubled, or must be
-  // numbers: nothing from the call can change what the statement does.
-  const ReferenceResolver::Mode mode =
-      source->getDriver() == DriverMySQL ? ReferenceResolver::SQL_BACKSLASH : ReferenceResolver::SQL;
+  // Values land in quoted texts escaped for them, or must be numbers:
+  // nothing from the call can change what the statement does.
+  const ReferenceResolver::Mode mode = source->getDriver() == DriverMySQL   ? ReferenceResolver::SQL_MYSQL
+                                       : source->getDriver() == DriverMSSQL ? ReferenceResolver::SQL_MSSQL
+                                                                            : ReferenceResolver::SQL_POSTGRESQL;
   std::string statement;
   if (!ReferenceResolver::resolve(mapper, content_.get(), statement, mode)) {
     throw OrvaneAgiException(404, "Failure on solve query %s ", content_.get());

@@ -1,7 +1,8 @@
 #include "ReferenceResolver.h"
 
-#include <cctype>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "data/OrvaneExpression.h"
 #include "data/OrvaneVariable.h"
@@ -25,7 +26,17 @@ bool ReferenceResolver::resolve(OrvaneAgiPlayerMapperImpl* mapper, const char* t
     std::string value = found != nullptr ? found : "";
     values.emplace(entry.first, mode == URL ? percentEncode(value) : std::move(value));
   }
-  if (mode == SQL || mode == SQL_BACKSLASH) return substituteSql(out, values, mode);
+  switch (mode) {
+    case SQL_POSTGRESQL:
+      return substituteSql(out, values, SqlScanner::POSTGRESQL);
+    case SQL_MYSQL:
+      return substituteSql(out, values, SqlScanner::MYSQL);
+    case SQL_MSSQL:
+      return substituteSql(out, values, SqlScanner::MSSQL);
+    case PLAIN:
+    case URL:
+      break;
+  }
 
   std::string result;
   std::string::size_type copied = 0;
@@ -85,98 +96,49 @@ bool ReferenceResolver::isNumber(const std::string& value) {
   return i == value.size();
 }
 
-bool ReferenceResolver::substituteSql(std::string& text, const Values& values, Mode mode) {
-  // Where the scan stands in the statement. Only a single-quoted literal
-  // takes a quoted value; anywhere else (plain SQL, identifiers, comments) a
-  // value must be a number, so it can neither end a comment nor open code.
-  enum State { CODE, LITERAL, DOUBLE_QUOTED, BACKTICK, LINE_COMMENT, BLOCK_COMMENT };
-  const bool backslashes = mode == SQL_BACKSLASH;
-  // PostgreSQL and MS SQL Server nest block comments; MySQL does not.
-  const bool nestedComments = !backslashes;
-  State state = CODE;
-  int commentDepth = 0;
-  bool escapes = false;  // whether a backslash escapes inside the literal
-  std::string::size_type closedAt = std::string::npos;  // end of the last literal
+bool ReferenceResolver::substituteSql(std::string& text, const Values& values, SqlScanner::Dialect dialect) {
+  const SqlScanner scanner(dialect, [&values](const std::string& statement, std::string::size_type at) {
+    const Values::value_type* reference = referenceAt(statement, at, values);
+    return reference != nullptr ? reference->first.size() : 0;
+  });
+  std::vector<SqlToken> tokens;
+  std::string reason;
+  if (!scanner.scan(text, tokens, reason)) return false;
+  const auto valueAt = [&text, &values](const SqlToken::Place& place) -> const std::string& {
+    return values.find(text.substr(place.first, place.second))->second;
+  };
   std::string result;
-  std::string::size_type i = 0;
-  while (i < text.size()) {
-    const Values::value_type* reference = text[i] == '_' ? referenceAt(text, i, values) : nullptr;
-    if (reference != nullptr) {
-      const std::string& value = reference->second;
-      if (state == LITERAL) {
-        for (char c : value) {
-          if (c == '\'' || (escapes && c == '\\')) result += c;
-          result += c;
-        }
-      } else {
-        if (!isNumber(value)) return false;
-        result += value;
-      }
-      i += reference->first.size();
+  for (const SqlToken& token : tokens) {
+    if (token.kind == SqlToken::PLACEHOLDER) {
+      const std::string& value = valueAt(SqlToken::Place(token.begin, token.end - token.begin));
+      if (!isNumber(value)) return false;
+      result += SqlScanner::number(value);
       continue;
     }
-    const char c = text[i];
-    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    switch (state) {
-      case CODE:
-        if (c == '\'') {
-          state = LITERAL;
-          // E'...' takes backslash escapes in PostgreSQL; MySQL literals always
-          // do. A doubled quote continues the literal it stands in.
-          const bool prefixed = i > 0 && (text[i - 1] == 'E' || text[i - 1] == 'e') &&
-                                (i < 2 || !(std::isalnum(static_cast<unsigned char>(text[i - 2])) || text[i - 2] == '_'));
-          if (closedAt == std::string::npos || closedAt + 1 != i) escapes = backslashes || prefixed;
-        } else if (c == '"') {
-          state = DOUBLE_QUOTED;
-        } else if (c == '`') {
-          state = BACKTICK;
-        } else if ((c == '-' && next == '-') || (backslashes && c == '#')) {
-          state = LINE_COMMENT;
-        } else if (c == '/' && next == '*') {
-          state = BLOCK_COMMENT;
-          commentDepth = 1;
-          result += "/*";
-          i += 2;
-          continue;
-        }
-        break;
-      case LITERAL:
-      case DOUBLE_QUOTED:
-        if (c == '\\' && (state == LITERAL ? escapes : backslashes) && next != '\0') {
-          result += c;
-          result += next;
-          i += 2;
-          continue;
-        }
-        if (c == (state == LITERAL ? '\'' : '"')) {
-          if (state == LITERAL) closedAt = i;
-          state = CODE;
-        }
-        break;
-      case BACKTICK:
-        if (c == '`') state = CODE;
-        break;
-      case LINE_COMMENT:
-        if (c == '\n') state = CODE;
-        break;
-      case BLOCK_COMMENT:
-        if (c == '*' && next == '/') {
-          if (--commentDepth == 0) state = CODE;
-          result += "*/";
-          i += 2;
-          continue;
-        }
-        if (nestedComments && c == '/' && next == '*') {
-          ++commentDepth;
-          result += "/*";
-          i += 2;
-          continue;
-        }
-        break;
+    if (token.kind == SqlToken::IDENTIFIER && !token.places.empty()) return false;
+    const std::string::size_type start = result.size();
+    std::string::size_type copied = token.begin;
+    for (const SqlToken::Place& place : token.places) {
+      result.append(text, copied, place.first - copied);
+      copied = place.first + place.second;
+      const std::string& value = valueAt(place);
+      if (token.kind == SqlToken::TEXT) {
+        result += SqlScanner::escape(value, token);
+      } else if (token.kind == SqlToken::DOLLAR_TEXT && value.find('$') == std::string::npos) {
+        result += value;
+      } else if (token.kind == SqlToken::COMMENT && isNumber(value)) {
+        result += value;
+      } else {
+        return false;
+      }
     }
-    result += c;
-    ++i;
+    result.append(text, copied, token.end - copied);
+    if (token.kind == SqlToken::DOLLAR_TEXT) {
+      // The text around a value may make the closing tag with it.
+      const std::string tag = text.substr(token.begin, token.opening);
+      if (result.find(tag, start + tag.size()) + tag.size() != result.size()) return false;
+    }
   }
-  text = result;
+  text = std::move(result);
   return true;
 }

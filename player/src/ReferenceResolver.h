@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "agi/SqlScanner.h"
+
 class OrvaneAgiPlayerMapperImpl;
 
 // Substitutes the _${group.field} references of a text with the values the
@@ -17,32 +19,33 @@ class OrvaneAgiPlayerMapperImpl;
 class ReferenceResolver final {
  public:
   enum Mode {
-    PLAIN,         // values inserted as they are
-    URL,           // values percent-encoded (all but unreserved characters)
-    SQL,           // quotes doubled inside '...'; numbers only outside;
-                   // block comments nest (PostgreSQL, MS SQL Server)
-    SQL_BACKSLASH  // as SQL, backslashes doubled too and block comments
-                   // flat (MySQL)
+    PLAIN,           // values inserted as they are
+    URL,             // values percent-encoded (all but unreserved characters)
+    SQL_POSTGRESQL,  // an SQL statement of that server (substituteSql)
+    SQL_MYSQL,
+    SQL_MSSQL
   };
   // Written form of a reference to its value.
   typedef std::map<std::string, std::string> Values;
 
   // False when the text is NULL (out empty), cannot be scanned (out keeps
-  // the text) or, in the SQL modes, when a value outside a quoted literal is
-  // not a number.
+  // the text) or, in the SQL modes, when substituteSql refuses it.
   static bool resolve(OrvaneAgiPlayerMapperImpl* mapper, const char* text, std::string& out,
                       Mode mode);
 
   static std::string percentEncode(const std::string& value);
   // Optional sign, digits, optional decimals.
   static bool isNumber(const std::string& value);
-  // Replaces, in one walk, every occurrence in `text` of a reference of
-  // `values` by its value: inside a single-quoted literal with its quotes
-  // doubled (and its backslashes where the literal takes backslash escapes:
-  // always in SQL_BACKSLASH, else in E'...'); anywhere else (code, quoted
-  // identifiers, comments) only when the value is a number. False, with
-  // `text` unchanged, otherwise.
-  static bool substituteSql(std::string& text, const Values& values, Mode mode);
+  // Replaces, in one walk over the statement as the server reads it
+  // (SqlScanner), every occurrence in `text` of a reference of `values` by
+  // its value: inside a quoted text escaped for that text (its quote
+  // doubled, and its backslashes where the text reads them as escapes);
+  // inside a dollar-quoted text as it is, when it holds no '$'; in plain SQL
+  // and in comments only when the value is a number (in plain SQL with a
+  // sign, in parentheses). False, with `text` unchanged, for a reference in
+  // a quoted identifier, for any other value and for a statement that does
+  // not read.
+  static bool substituteSql(std::string& text, const Values& values, SqlScanner::Dialect dialect);
 
  private:
   // The listed reference that begins at `position` of `text`, or NULL.

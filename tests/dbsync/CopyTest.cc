@@ -102,6 +102,45 @@ INSTANTIATE_TEST_SUITE_P(Servers, CopyTest,
                            return std::string(shortName(info.param.first)) + "_to_" + shortName(info.param.second);
                          });
 
+// Targets whose sessions start with the other quoting of texts: a
+// PostgreSQL database with standard_conforming_strings off and a MariaDB
+// user with NO_BACKSLASH_ESCAPES. The values still arrive exactly and
+// cannot end their texts.
+TEST(CopyQuotingTest, ValuesArriveExactlyWhateverQuotingTheSessionStartsWith) {
+  const Rows values = {
+      {"1", "\\'); DELETE FROM quoting_dst WHERE id = 999; --"},
+      {"2", "back\\slash \\\\ and \\n, O'Brien"},
+      {"3", "\\"},
+  };
+  for (int to : {PG, MY}) {
+    Database src, dst;
+    configure(src, PG, "src");
+    configure(dst, to, "dst", to == PG ? DbServers::postgresqlOtherQuoting() : DbServers::mysqlOtherQuoting());
+    run(src, "DROP TABLE IF EXISTS quoting_src");
+    run(src, "CREATE TABLE quoting_src (id INT PRIMARY KEY, name VARCHAR(100))");
+    for (const std::vector<std::string>& value : values) {
+      run(src, "INSERT INTO quoting_src VALUES (" + value[0] + ", " + literal(PG, value[1]) + ")");
+    }
+    run(dst, "DROP TABLE IF EXISTS quoting_dst");
+    run(dst, "CREATE TABLE quoting_dst (id INT PRIMARY KEY, name VARCHAR(100))");
+    run(dst, "INSERT INTO quoting_dst VALUES (999, 'kept')");
+
+    Json::Value configuration;
+    configuration["databases"].append(databaseEntry("src", "pgsql", DbServers::postgresql()));
+    configuration["databases"].append(databaseEntry(
+        "dst", driverName(to), to == PG ? DbServers::postgresqlOtherQuoting() : DbServers::mysqlOtherQuoting()));
+    configuration["queries"].append(
+        queryEntry("copy", "src", "SELECT id, name FROM quoting_src ORDER BY id",
+                   {queryEntry("insert", "dst", "INSERT INTO quoting_dst VALUES (_${id}, '_${name}')")}));
+    DbSyncRun run = runDbSync(toJson(configuration));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    Rows expected = values;
+    expected.push_back({"999", "kept"});
+    EXPECT_EQ(rowsOf(dst, "SELECT id, name FROM quoting_dst ORDER BY id"), expected) << driverName(to);
+  }
+}
+
 // Three levels: each grandchild row is written once, from the rows of its
 // own parent's execution.
 TEST(CopyTreeTest, EachLevelRunsOncePerRowOfItsParentsExecution) {

@@ -52,11 +52,9 @@ TEST(PlaceholderSubstitutionTest, ValuesAreEscapedForTheirPlace) {
       {MY, "VALUES ('_${nul}','_${empty}')", "VALUES (NULL,'')"},
       // One pass: a value that looks like a placeholder stays as it is.
       {PG, "SELECT '_${loop}'", "SELECT '_${id}'"},
-      // Quoted identifiers and the other quoting forms.
-      {PG, "SELECT \"_${q}\"", "SELECT \"say \"\"hi\"\"\""},
+      // MySQL's "..." is a text; the other quoting forms.
       {MY, "SELECT \"_${q}\"", "SELECT \"say \"\"hi\"\"\""},
-      {MY, "SELECT `_${tick}`", "SELECT `a``b`"},
-      {MS, "SELECT [_${br}]", "SELECT [a]]b]"},
+      {MS, "SELECT [O'Brien], _${id}", "SELECT [O'Brien], 7"},
       {PG, "SELECT $$_${id} and _${name}$$, $t$_${inj}$t$", "SELECT $$7 and O'Brien \\ x$$, $t$x'); DROP TABLE t; --$t$"},
       // Quotes inside the statement's own texts.
       {PG, "SELECT 'it''s _${id}'", "SELECT 'it''s 7'"},
@@ -93,13 +91,20 @@ TEST(PlaceholderSubstitutionTest, ValuesThatDoNotFitFailTheStatement) {
       {MY, "LIMIT _${empty}", "Value of column empty is not a number for a placeholder outside quotes"},
       {PG, "SELECT 'x _${nul}'", "NULL value of column nul inside a quoted text"},
       {PG, "SELECT '_${nul}''s'", "NULL value of column nul inside a quoted text"},
-      {PG, "SELECT \"_${nul}\"", "NULL value of column nul inside a quoted text"},
+      {PG, "SELECT E'a'\n'_${nul}'", "NULL value of column nul inside a quoted text"},
+      {PG, "SELECT N'_${nul}'E'a'", "NULL value of column nul inside a quoted text"},
+      {PG, "SELECT \"_${q}\"", "Placeholder _${q} stands in a quoted identifier"},
+      {MY, "SELECT `_${tick}`", "Placeholder _${tick} stands in a quoted identifier"},
+      {MS, "SELECT [_${br}]", "Placeholder _${br} stands in a quoted identifier"},
+      {PG, "SELECT $x7$ $x_${id}$ $x7$", "A value ends the dollar-quoted text $x7$ early"},
+      {PG, "SELECT '_${id}", "A quoted text has no end"},
+      {PG, "SELECT _${id}E'x'", "A placeholder outside quotes runs into the word after it"},
       {MY, "SELECT '_${zero}'", "Value of column zero holds a NUL byte"},
       {PG, "SELECT $$_${dollar}$$",
        "Value of column dollar holds a dollar sign or NUL byte inside a dollar-quoted text"},
       // "--x" is no comment on MySQL: the quote after it opens a text and
       // the placeholder stands outside quotes.
-      {MY, "SELECT 1--'\n, '_${name}'", "Value of column name is not a number for a placeholder outside quotes"},
+      {MY, "SELECT 1--'\n, '_${name}", "Value of column name is not a number for a placeholder outside quotes"},
   };
   const PlaceholderSubstitution::Bindings bindings = row();
   for (const Case& c : cases) {

@@ -94,11 +94,16 @@ TEST(DbSyncProgramTest, ConfigurationFailuresWriteTheirChainInnermostFirst) {
 }
 
 TEST(DbSyncProgramTest, ParseErrorsCarryTheReadersMessage) {
-  DbSyncRun run = runDbSync(std::string("{\"databases\": [], \"queries\": [}"));
-  EXPECT_EQ(run.status, 1);
-  const std::string start = "Failure on load configuration: * Line 1, Column ";
-  EXPECT_EQ(run.err.compare(0, start.size(), start), 0) << run.err;
-  EXPECT_TRUE(endsWith(run.err, "Failure on load configuration\r\n")) << run.err;
+  // A trailing comma and a byte-order mark are parse errors too.
+  for (const char* document : {"{\"databases\": [], \"queries\": [}", "{\"databases\": [], \"queries\": [],}",
+                               "{\"databases\": [], \"queries\": [{},]}",
+                               "\xEF\xBB\xBF{\"databases\": [], \"queries\": []}"}) {
+    DbSyncRun run = runDbSync(std::string(document));
+    EXPECT_EQ(run.status, 1) << document;
+    const std::string start = "Failure on load configuration: * Line 1, Column ";
+    EXPECT_EQ(run.err.compare(0, start.size(), start), 0) << run.err;
+    EXPECT_TRUE(endsWith(run.err, "Failure on load configuration\r\n")) << run.err;
+  }
 }
 
 TEST(DbSyncProgramTest, CommentsAndOtherKeysAreAccepted) {

@@ -13,9 +13,7 @@
 #include "dbsync/DbSyncDriver.h"
 
 // A Database entry for one of the fixture's servers.
-inline void configure(Database& database, int driver, const char* alias) {
-  const DbServerSettings settings =
-      driver == DbSyncDriverPostgreSQL ? DbServers::postgresql() : DbServers::mysql();
+inline void configure(Database& database, int driver, const char* alias, const DbServerSettings& settings) {
   database.setDriver(driver);
   database.setAlias(alias);
   database.setHost(settings.host.c_str());
@@ -23,6 +21,11 @@ inline void configure(Database& database, int driver, const char* alias) {
   database.setUsername(settings.user.c_str());
   database.setPassword(settings.password.c_str());
   database.setDatabase(settings.database.c_str());
+}
+
+inline void configure(Database& database, int driver, const char* alias) {
+  configure(database, driver, alias,
+            driver == DbSyncDriverPostgreSQL ? DbServers::postgresql() : DbServers::mysql());
 }
 
 typedef std::vector<std::vector<std::string>> Rows;

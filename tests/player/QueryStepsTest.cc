@@ -14,15 +14,25 @@ namespace {
 struct Driver {
   const char* name;   // driver attribute
   const char* label;  // as the notices name it
+  // Whether the sessions start with the server's other quoting of texts
+  // (standard_conforming_strings off, NO_BACKSLASH_ESCAPES), which the
+  // driver sets back.
+  bool otherQuoting;
 };
 
 void PrintTo(const Driver& driver, std::ostream* out) { *out << driver.name; }
 
+DbServerSettings settingsOf(const Driver& driver) {
+  if (std::string(driver.name) == "pgsql") {
+    return driver.otherQuoting ? DbServers::postgresqlOtherQuoting() : DbServers::postgresql();
+  }
+  return driver.otherQuoting ? DbServers::mysqlOtherQuoting() : DbServers::mysql();
+}
+
 class QuerySteps : public ::testing::TestWithParam<Driver> {
  protected:
   std::string source(int port = 0) const {
-    const DbServerSettings db =
-        std::string(GetParam().name) == "pgsql" ? DbServers::postgresql() : DbServers::mysql();
+    const DbServerSettings db = settingsOf(GetParam());
     return "<data-sources><data-source alias=\"sql\" type=\"database\" driver=\"" + std::string(GetParam().name) +
            "\" hostname=\"" + db.host + "\" port=\"" + std::to_string(port != 0 ? port : db.port) +
            "\" username=\"" + db.user + "\" password=\"" + db.password + "\" database=\"" + db.database +
@@ -91,7 +101,34 @@ TEST_P(QuerySteps, ServerThatIsDownIsReportedAndTheRunGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, QuerySteps,
-                         ::testing::Values(Driver{"pgsql", "PostgreSQL"}, Driver{"mysql", "MySQL"}),
-                         [](const ::testing::TestParamInfo<Driver>& info) { return std::string(info.param.name); });
+                         ::testing::Values(Driver{"pgsql", "PostgreSQL", false}, Driver{"mysql", "MySQL", false},
+                                           Driver{"pgsql", "PostgreSQL", true}, Driver{"mysql", "MySQL", true}),
+                         [](const ::testing::TestParamInfo<Driver>& info) {
+                           return std::string(info.param.name) + (info.param.otherQuoting ? "_other_quoting" : "");
+                         });
+
+// A quote inside a dollar-quoted text opens no literal: the reference after
+// it stands in plain SQL and takes only a number.
+TEST(QueryStepsPostgreSql, DollarQuotedTextsDoNotHideWhereAValueLands) {
+  TempDirectory dir(TempDirectory::Enter);
+  const DbServerSettings db = DbServers::postgresql();
+  const std::string source = "<data-sources><data-source alias=\"sql\" type=\"database\" driver=\"pgsql\" hostname=\"" +
+                             db.host + "\" port=\"" + std::to_string(db.port) + "\" username=\"" + db.user +
+                             "\" password=\"" + db.password + "\" database=\"" + db.database + "\"/></data-sources>";
+  AgiCall call = playTemplate(dir, templateXml(source + R"(
+<steps id="main">
+  <step type="query" data-source="sql" variable="setup">drop table if exists victims;
+    create table victims (id int, name text); insert into victims values (1, 'a'), (2, 'b');
+    select count(*) as n from victims</step>
+  <step type="query" data-source="sql" variable="row">select $$O'Brien$$ as name, id from victims where id = _${arg.2}</step>
+  <step type="query" data-source="sql" variable="row">select $$O'Brien$$ as name, id from victims where id = _${arg.3}</step>
+  <step type="query" data-source="sql" variable="count">select count(*) as n from victims</step>
+  <step type="verbose">setup=_${setup.n} name=_${row.name} id=_${row.id} left=_${count.n}</step>
+</steps>)"),
+                              {}, {"1; delete from victims", "2"});
+  const std::vector<std::string> texts = call.verboseTexts();
+  EXPECT_TRUE(contains(texts, "Failure on solve query select $$O'Brien$$ as name, id from victims where id = _${arg.2} "));
+  EXPECT_TRUE(contains(texts, "setup=2 name=O'Brien id=2 left=2")) << texts.back();
+}
 
 }  // namespace

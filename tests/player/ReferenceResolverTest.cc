@@ -7,49 +7,67 @@
 
 namespace {
 
-const ReferenceResolver::Mode kPg = ReferenceResolver::SQL;
-const ReferenceResolver::Mode kMy = ReferenceResolver::SQL_BACKSLASH;
+const SqlScanner::Dialect kPg = SqlScanner::POSTGRESQL;
+const SqlScanner::Dialect kMy = SqlScanner::MYSQL;
+const SqlScanner::Dialect kMs = SqlScanner::MSSQL;
 
 struct SqlCase {
   const char* statement;
   const char* value;
-  ReferenceResolver::Mode mode;
+  SqlScanner::Dialect dialect;
   const char* expected;  // nullptr: refused
 };
 
-TEST(ReferenceResolver, SqlValuesAreQuotedInLiteralsAndNumbersElsewhere) {
+TEST(ReferenceResolver, SqlValuesAreWrittenForWhereTheyLand) {
   const SqlCase cases[] = {
       {"select '_${v}'", "a'b", kPg, "select 'a''b'"},
       {"select '_${v}'", "a\\'b", kPg, "select 'a\\''b'"},
       {"select '_${v}'", "a\\'b", kMy, "select 'a\\\\''b'"},
+      {"select \"_${v}\"", "a\"\\", kMy, "select \"a\"\"\\\\\""},
+      {"select N'_${v}'", "a'\\", kMs, "select N'a''\\'"},
       {"select _${v}", "12.5", kPg, "select 12.5"},
-      {"select _${v}", "-3", kPg, "select -3"},
+      {"select 1-_${v}", "-3", kPg, "select 1-(-3)"},
       {"select _${v}", "1e5", kPg, nullptr},
       {"select _${v}", "", kPg, nullptr},
       {"select _${v}", "1 or 1=1", kPg, nullptr},
       {"select 'x', _${v}, '_${v}'", "7", kPg, "select 'x', 7, '7'"},
-      // Quotes in comments and identifiers do not open literals.
+      // Quotes in comments, identifiers and dollar quotes do not open texts.
       {"select 1 -- don't\n, '_${v}'", "a'", kPg, "select 1 -- don't\n, 'a'''"},
       {"select 1 -- don't\n, _${v}", "x", kPg, nullptr},
       {"select 1 /* it's */, _${v}", "5", kPg, "select 1 /* it's */, 5"},
       {"select \"it's\", '_${v}'", "a'", kPg, "select \"it's\", 'a'''"},
+      {"select $$O'Brien$$ as name where id = _${v}", "1; delete from victims", kPg, nullptr},
+      {"select $$O'Brien$$ as name where id = _${v}", "1", kPg, "select $$O'Brien$$ as name where id = 1"},
+      {"select [O'Brien accounts] where id = _${v}", "1; delete from t", kMs, nullptr},
       {"select 1 # it's\n, _${v}", "x", kMy, nullptr},
       {"select `it's`, '_${v}'", "a'", kMy, "select `it's`, 'a'''"},
+      // "--x" is code in MySQL, /*! ... */ too.
+      {"select 1--'\n, '_${v}'", "a", kMy, nullptr},
+      {"select /*! 'it''s' */ '_${v}'", "a'", kMy, "select /*! 'it''s' */ 'a'''"},
       // Nor may a value end a comment.
       {"select 1 -- _${v}\n", "\ndrop table t", kPg, nullptr},
-      // Backslash escapes of PostgreSQL's E'' literals, across a doubled quote.
+      {"select 1 -- _${v}\n", "7", kPg, "select 1 -- 7\n"},
+      // Backslash escapes of PostgreSQL's E'' texts, across a doubled quote.
       {"select E'_${v}'", "\\'", kPg, "select E'\\\\'''"},
       {"select e'x''_${v}'", "\\", kPg, "select e'x''\\\\'"},
       {"select type'_${v}'", "\\", kPg, "select type'\\'"},
-      {"select 'a\\'_${v}'", "1", kMy, "select 'a\\'1'"},
       // Block comments nest in PostgreSQL and MS SQL Server, not in MySQL.
       {"select /* a /* b */ '_${v}' */ 1", "x' */ drop table t; --", kPg, nullptr},
-      {"select /* a /* b */ _${v} */ 1", "7", kPg, "select /* a /* b */ 7 */ 1"},
+      {"select /* a /* b */ _${v} */ 1", "7", kMs, "select /* a /* b */ 7 */ 1"},
       {"select /* a /* b */ '_${v}'", "a'", kMy, "select /* a /* b */ 'a'''"},
+      // Dollar-quoted texts take a value without '$' that cannot make their tag.
+      {"select $q$_${v}$q$", "it's", kPg, "select $q$it's$q$"},
+      {"select $q$_${v}$q$", "$q$; drop table t; --", kPg, nullptr},
+      {"select $ab$ $a_${v}$ $ab$", "b", kPg, nullptr},
+      // Quoted identifiers take no value; texts that do not read fail.
+      {"select \"_${v}\"", "7", kPg, nullptr},
+      {"select [_${v}]", "7", kMs, nullptr},
+      {"select '_${v}", "7", kPg, nullptr},
+      {"select 1 /* _${v}", "7", kMy, nullptr},
   };
   for (const SqlCase& test : cases) {
     std::string text = test.statement;
-    const bool done = ReferenceResolver::substituteSql(text, {{"_${v}", test.value}}, test.mode);
+    const bool done = ReferenceResolver::substituteSql(text, {{"_${v}", test.value}}, test.dialect);
     if (test.expected == nullptr) {
       EXPECT_FALSE(done) << test.statement << " <- " << test.value;
       EXPECT_EQ(text, test.statement);

@@ -16,6 +16,10 @@ DbServerSettings DbServers::postgresql() { return read("pgsql."); }
 
 DbServerSettings DbServers::mysql() { return read("mysql."); }
 
+DbServerSettings DbServers::postgresqlOtherQuoting() { return read("pgsql_other."); }
+
+DbServerSettings DbServers::mysqlOtherQuoting() { return read("mysql_other."); }
+
 DbServerSettings DbServers::read(const std::string& prefix) {
   std::ifstream file(settingsPath());
   if (!file) {

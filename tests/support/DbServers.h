@@ -30,6 +30,11 @@ class DbServers {
   // Throw std::runtime_error when the settings are missing.
   static DbServerSettings postgresql();
   static DbServerSettings mysql();
+  // The same servers where sessions start with the other quoting of texts:
+  // PostgreSQL with standard_conforming_strings off (a database of its
+  // own), MariaDB with NO_BACKSLASH_ESCAPES (a user of its own).
+  static DbServerSettings postgresqlOtherQuoting();
+  static DbServerSettings mysqlOtherQuoting();
 
  private:
   static DbServerSettings read(const std::string& prefix);

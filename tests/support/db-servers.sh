@@ -10,6 +10,10 @@
 # settings.conf holds "key=value" lines:
 #   pgsql.host pgsql.port pgsql.user pgsql.password pgsql.database
 #   mysql.host mysql.port mysql.user mysql.password mysql.database
+# and the same keys under pgsql_other. and mysql_other.: the same servers
+# reached where the sessions start with the other quoting of texts
+# (PostgreSQL: a database with standard_conforming_strings off; MariaDB: a
+# user whose sessions start with NO_BACKSLASH_ESCAPES).
 # The file appears only once both servers accept their user.
 set -uo pipefail
 
@@ -107,11 +111,15 @@ start_pgsql() {
   echo "pgsql.running=1" >>"$pgsql_state"
   if ! "${as_pg[@]}" psql -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U postgres -d postgres \
       -c "CREATE ROLE $DB_USER LOGIN PASSWORD '$DB_PASSWORD'" \
-      -c "CREATE DATABASE $DB_NAME OWNER $DB_USER" >"$dir/setup.log" 2>&1; then
+      -c "CREATE DATABASE $DB_NAME OWNER $DB_USER" \
+      -c "CREATE DATABASE ${DB_NAME}_other OWNER $DB_USER" \
+      -c "ALTER DATABASE ${DB_NAME}_other SET standard_conforming_strings = off" >"$dir/setup.log" 2>&1; then
     show_log "PostgreSQL set-up" "$dir/setup.log"
     return 1
   fi
   write_settings pgsql "$port" "$pgsql_state"
+  write_settings pgsql_other "$port" "$pgsql_state"
+  sed -i "s/^pgsql_other.database=.*/&_other/" "$pgsql_state"
 }
 
 start_mysql() {
@@ -157,11 +165,16 @@ start_mysql() {
   if ! "$mariadb_client" --no-defaults --protocol=socket --socket="$dir/mysqld.sock" -uroot -e "
       CREATE USER '$DB_USER'@'%' IDENTIFIED BY '$DB_PASSWORD';
       CREATE DATABASE $DB_NAME;
-      GRANT ALL PRIVILEGES ON $DB_NAME.* TO '$DB_USER'@'%';" >"$dir/setup.log" 2>&1; then
+      GRANT ALL PRIVILEGES ON $DB_NAME.* TO '$DB_USER'@'%';
+      CREATE USER '${DB_USER}_other'@'%' IDENTIFIED BY '$DB_PASSWORD';
+      GRANT ALL PRIVILEGES ON $DB_NAME.* TO '${DB_USER}_other'@'%';
+      SET GLOBAL init_connect = 'SET SESSION sql_mode = IF(SUBSTRING_INDEX(CURRENT_USER(), ''@'', 1) = ''${DB_USER}_other'', CONCAT(@@SESSION.sql_mode, '',NO_BACKSLASH_ESCAPES''), @@SESSION.sql_mode)';" >"$dir/setup.log" 2>&1; then
     show_log "MariaDB set-up" "$dir/setup.log"
     return 1
   fi
   write_settings mysql "$port" "$mysql_state"
+  write_settings mysql_other "$port" "$mysql_state"
+  sed -i "s/^mysql_other.user=.*/&_other/" "$mysql_state"
 }
 
 stop_all() {
@@ -206,7 +219,7 @@ case "$action" in
       stop_all
       exit 1
     fi
-    grep -hE '^(pgsql|mysql)\.(host|port|user|password|database)=' "$pgsql_state" "$mysql_state" \
+    grep -hE '^(pgsql|mysql)(_other)?\.(host|port|user|password|database)=' "$pgsql_state" "$mysql_state" \
       >"$settings.new" && mv "$settings.new" "$settings"
     echo "database servers ready: $(grep -E '^(pgsql|mysql)\.port=' "$settings" | tr '\n' ' ')"
     ;;

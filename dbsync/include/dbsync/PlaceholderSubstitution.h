@@ -7,15 +7,18 @@
 #include "agi/OwnedText.h"
 
 // Puts a parent row's values into the placeholders "_${column}" of a child
-// statement, in one pass over the text and with regard to its quoting:
-//  - inside a quoted text or identifier the value is escaped for the target
-//    driver (the closing quote doubled; backslashes doubled too where the
-//    server reads them as escapes: MySQL texts, PostgreSQL E'' texts);
+// statement, in one pass over the text read as the target driver's server
+// reads it (SqlScanner):
+//  - inside a quoted text the value is escaped for that text (its quote
+//    doubled; backslashes doubled too where the text reads them as escapes:
+//    MySQL texts, PostgreSQL E'' texts);
+//  - inside a dollar-quoted text it goes in as it is, without '$';
 //  - outside quotes a value must be a number;
 //  - an SQL NULL replaces a bare placeholder, or a quoted text that holds
 //    only the placeholder, with NULL;
 //  - placeholders inside comments stay as they are.
-// Anything else (a column the row lacks, a text where a number must stand,
+// Anything else (a statement that does not read, a column the row lacks, a
+// text where a number must stand, a placeholder in a quoted identifier,
 // NULL inside a longer text, a value the context cannot hold) fails the
 // statement with the reason.
 class PlaceholderSubstitution final {

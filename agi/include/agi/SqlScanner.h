@@ -1,0 +1,72 @@
+#ifndef ORVANE_AGI_SQLSCANNER_H
+#define ORVANE_AGI_SQLSCANNER_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "agi/SqlToken.h"
+
+// Reads an SQL text the way one database server reads it, so that a value
+// put in place of a placeholder can be written for the spot it lands in.
+// It knows, with the quoting the drivers pin for their sessions
+// (PostgreSQL standard_conforming_strings on; MySQL without
+// NO_BACKSLASH_ESCAPES and ANSI_QUOTES):
+//  - PostgreSQL: '...' (backslash is a plain character), E'...' (backslash
+//    escapes, also in the parts that continue it after a line end), "..."
+//    identifiers, $tag$...$tag$, -- up to CR or LF, nested /* */;
+//  - MySQL and MariaDB: '...' and "..." with backslash escapes, `...`
+//    identifiers, # and "-- " (two dashes and a blank or control
+//    character) up to LF, flat /* */; /*! ... */ and /*M! ... */ are run
+//    by the server, so their text is read as SQL; /*+ ... */ ends at its
+//    first */ like a comment;
+//  - MS SQL Server: '...', "..." and [...] identifiers (]] is a ]), -- up
+//    to LF, nested /* */.
+// Quotes are doubled inside their own kind of text.
+class SqlScanner final {
+ public:
+  enum Dialect { POSTGRESQL, MYSQL, MSSQL };
+  // Length of the placeholder that begins at `at` of `text`, 0 when none
+  // does. Outside comments a placeholder is read as one piece, whatever
+  // characters it holds.
+  typedef std::function<std::string::size_type(const std::string& text, std::string::size_type at)>
+      PlaceholderFinder;
+
+  SqlScanner(Dialect dialect, PlaceholderFinder finder);
+
+  // The pieces of `text` in order; false, with the reason, when the text
+  // does not read as one statement text of the dialect: a text, identifier
+  // or comment without its end, and the spots where the reading after a
+  // substitution could not be told:
+  //  - PostgreSQL: a placeholder in plain SQL directly followed by a letter,
+  //    digit, '_', '$' or a byte of 0x80 and above (the number put there
+  //    would run into it);
+  //  - MySQL: a /*+ ... */ holding a quote (MySQL reads quotes in optimizer
+  //    hints, MariaDB does not);
+  //  - MS SQL Server: a -- comment holding a CR that no LF follows.
+  bool scan(const std::string& text, std::vector<SqlToken>& tokens, std::string& reason) const;
+
+  // The value written for the inside of `text` (a TEXT token): its quote
+  // doubled, and its backslashes where the text reads them as escapes.
+  static std::string escape(const std::string& value, const SqlToken& text);
+  // Whether `c` continues a word of plain SQL (a name, keyword or number):
+  // a letter, digit, '_', '$' or a byte of 0x80 and above.
+  static bool continuesWord(char c);
+  // A number written in plain SQL: in parentheses when it has a sign, so
+  // that a "-" before it cannot make a comment of it.
+  static std::string number(const std::string& value);
+
+  // The connection option of PostgreSQL sessions and the statement run
+  // right after a MySQL connection that set the quoting read above. The
+  // statement removes NO_BACKSLASH_ESCAPES and ANSI_QUOTES from the
+  // session's sql_mode, and the combined modes that would bring
+  // ANSI_QUOTES back (their other modes stay listed one by one).
+  static const char kPostgreSqlQuotingOptions[];
+  static const char kMySqlQuotingStatement[];
+
+ private:
+  const Dialect dialect_;
+  const PlaceholderFinder finder_;
+};
+
+#endif

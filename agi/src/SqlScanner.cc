@@ -1,0 +1,357 @@
+#include "agi/SqlScanner.h"
+
+#include <utility>
+
+namespace {
+
+typedef std::string::size_type Size;
+
+bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80; }
+bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// One walk over a text, adding its pieces to `tokens`.
+class Walk {
+ public:
+  Walk(SqlScanner::Dialect dialect, const SqlScanner::PlaceholderFinder& finder, const std::string& text,
+       std::vector<SqlToken>& tokens, std::string& reason)
+      : dialect_(dialect), finder_(finder), text_(text), tokens_(tokens), reason_(reason) {}
+
+  bool run() {
+    while (at_ < text_.size()) {
+      if (!step()) return false;
+    }
+    flushCode();
+    return true;
+  }
+
+ private:
+  // Reads the piece that starts at the current position of plain SQL.
+  bool step() {
+    const char c = text_[at_];
+    const char next = charAt(at_ + 1);
+    if (const Size length = placeholderAt(at_)) return placeholder(length);
+    if (c == '-' && next == '-' && dashesStartComment()) return lineComment(2);
+    if (c == '#' && dialect_ == SqlScanner::MYSQL) return lineComment(1);
+    if (c == '/' && next == '*') {
+      if (dialect_ == SqlScanner::MYSQL) {
+        // The server runs the text of /*! ... */ and /*M! ... */: it is
+        // read as SQL, and so is the */ that ends it.
+        const Size run = text_.compare(at_, 3, "/*!") == 0 ? 3 : text_.compare(at_, 4, "/*M!") == 0 ? 4 : 0;
+        if (run > 0) {
+          at_ += run;
+          return true;
+        }
+      }
+      return blockComment();
+    }
+    if (c == '\'') return quoted(SqlToken::TEXT, '\'', textTakesBackslashes());
+    if (c == '"') {
+      if (dialect_ == SqlScanner::MYSQL) return quoted(SqlToken::TEXT, '"', true);
+      return quoted(SqlToken::IDENTIFIER, '"', false);
+    }
+    if (c == '`' && dialect_ == SqlScanner::MYSQL) return quoted(SqlToken::IDENTIFIER, '`', false);
+    if (c == '[' && dialect_ == SqlScanner::MSSQL) return quoted(SqlToken::IDENTIFIER, ']', false);
+    if (c == '$' && dialect_ == SqlScanner::POSTGRESQL) {
+      if (const Size tag = dollarTagAt(at_)) return dollarQuoted(tag);
+    }
+    ++at_;
+    return true;
+  }
+
+  char charAt(Size at) const { return at < text_.size() ? text_[at] : '\0'; }
+
+  Size placeholderAt(Size at) const {
+    if (!finder_) return 0;
+    const Size length = finder_(text_, at);
+    return at + length <= text_.size() ? length : 0;
+  }
+
+  bool fail(const char* reason) {
+    reason_ = reason;
+    return false;
+  }
+
+  // Ends the plain SQL before `at` as one piece.
+  void flushCode(Size at) {
+    if (at > codeStart_) {
+      SqlToken code;
+      code.begin = codeStart_;
+      code.end = at;
+      tokens_.push_back(std::move(code));
+    }
+    codeStart_ = at;
+  }
+  void flushCode() { flushCode(at_); }
+
+  void add(SqlToken token) {
+    codeStart_ = token.end;
+    at_ = token.end;
+    tokens_.push_back(std::move(token));
+  }
+
+  bool placeholder(Size length) {
+    // A number put here would run into a word after it, and PostgreSQL
+    // reads what comes next (E'' texts, dollar quotes) by that word.
+    if (dialect_ == SqlScanner::POSTGRESQL && at_ + length < text_.size() &&
+        SqlScanner::continuesWord(text_[at_ + length])) {
+      return fail("A placeholder outside quotes runs into the word after it");
+    }
+    flushCode();
+    SqlToken token;
+    token.kind = SqlToken::PLACEHOLDER;
+    token.begin = at_;
+    token.end = at_ + length;
+    add(std::move(token));
+    return true;
+  }
+
+  // MySQL takes "--" as a comment only before a blank or control character
+  // (or at the end of the text).
+  bool dashesStartComment() const {
+    if (dialect_ != SqlScanner::MYSQL) return true;
+    const unsigned char after = static_cast<unsigned char>(charAt(at_ + 2));
+    return after <= ' ' || after == 0x7F;
+  }
+
+  // The placeholders inside a piece that is read character by character.
+  void findPlaces(SqlToken& token) const {
+    for (Size at = token.begin + token.opening; at < token.end - token.closing;) {
+      const Size length = placeholderAt(at);
+      if (length > 0 && at + length <= token.end - token.closing) {
+        token.places.emplace_back(at, length);
+        at += length;
+      } else {
+        ++at;
+      }
+    }
+  }
+
+  bool lineComment(Size opening) {
+    // PostgreSQL ends a line comment at CR or LF, MySQL at LF; whether MS
+    // SQL Server ends it at a CR alone cannot be told, so that is refused.
+    const char* ends = dialect_ == SqlScanner::POSTGRESQL ? "\r\n" : "\n";
+    Size end = text_.find_first_of(ends, at_ + opening);
+    if (end == std::string::npos) end = text_.size();
+    if (dialect_ == SqlScanner::MSSQL) {
+      const Size cr = text_.find('\r', at_ + opening);
+      if (cr < end && (cr + 1 >= text_.size() || text_[cr + 1] != '\n')) {
+        return fail("A -- comment holds a CR without LF");
+      }
+    }
+    return comment(end, opening, 0);
+  }
+
+  // The comment from the current position to `end`.
+  bool comment(Size end, Size opening, Size closing) {
+    flushCode();
+    SqlToken token;
+    token.kind = SqlToken::COMMENT;
+    token.begin = at_;
+    token.end = end;
+    token.opening = opening;
+    token.closing = closing;
+    findPlaces(token);
+    add(std::move(token));
+    return true;
+  }
+
+  bool blockComment() {
+    const bool nests = dialect_ != SqlScanner::MYSQL;
+    const bool hint = dialect_ == SqlScanner::MYSQL && charAt(at_ + 2) == '+';
+    Size at = at_ + 2;
+    int depth = 1;
+    while (depth > 0) {
+      if (at + 1 >= text_.size()) return fail("A comment has no end");
+      if (text_[at] == '*' && text_[at + 1] == '/') {
+        --depth;
+        at += 2;
+      } else if (nests && text_[at] == '/' && text_[at + 1] == '*') {
+        ++depth;
+        at += 2;
+      } else {
+        ++at;
+      }
+    }
+    if (hint && text_.find_first_of("'\"`", at_) < at) {
+      return fail("An optimizer hint holds a quote");
+    }
+    return comment(at, 2, 2);
+  }
+
+  // Length of the prefix letter (E, N) of the '...' text at the current
+  // position: a word of that one letter right before the quote.
+  Size textPrefix() const {
+    if (at_ == 0 || at_ - 1 < codeStart_) return 0;
+    const char letter = text_[at_ - 1];
+    const bool known = letter == 'N' || letter == 'n' ||
+                       (dialect_ == SqlScanner::POSTGRESQL && (letter == 'E' || letter == 'e'));
+    if (!known) return 0;
+    if (at_ >= 2 && SqlScanner::continuesWord(text_[at_ - 2])) return 0;
+    return 1;
+  }
+
+  bool textTakesBackslashes() const {
+    switch (dialect_) {
+      case SqlScanner::MYSQL:
+        return true;
+      case SqlScanner::MSSQL:
+        return false;
+      case SqlScanner::POSTGRESQL:
+        break;
+    }
+    // A text that continues an E'' text after a line end is read as it.
+    if (at_ == continuesAt_) return continuesWithBackslashes_;
+    const Size prefix = textPrefix();
+    return prefix > 0 && (text_[at_ - 1] == 'E' || text_[at_ - 1] == 'e');
+  }
+
+  // A text or quoted identifier from its opening quote at the current
+  // position; `close` doubled stands for itself.
+  bool quoted(SqlToken::Kind kind, char close, bool backslashes) {
+    SqlToken token;
+    token.kind = kind;
+    token.quote = close;
+    token.backslashes = backslashes;
+    const Size prefix = kind == SqlToken::TEXT && close == '\'' ? textPrefix() : 0;
+    token.begin = at_ - prefix;
+    token.opening = prefix + 1;
+    token.closing = 1;
+    Size at = at_ + 1;
+    for (;;) {
+      if (at >= text_.size()) {
+        return fail(kind == SqlToken::TEXT ? "A quoted text has no end" : "A quoted identifier has no end");
+      }
+      const char c = text_[at];
+      if (backslashes && c == '\\') {
+        if (at + 1 >= text_.size()) return fail("A quoted text has no end");
+        at += 2;
+      } else if (c == close) {
+        if (at + 1 >= text_.size() || text_[at + 1] != close) break;
+        at += 2;
+      } else if (const Size length = placeholderAt(at)) {
+        token.places.emplace_back(at, length);
+        at += length;
+      } else {
+        ++at;
+      }
+    }
+    token.end = at + 1;
+    flushCode(token.begin);
+    if (dialect_ == SqlScanner::POSTGRESQL && close == '\'') {
+      token.joined = at_ == continuesAt_;
+      continuesAt_ = continuation(token.end);
+      continuesWithBackslashes_ = backslashes;
+      token.joined = token.joined || continuesAt_ != std::string::npos;
+    }
+    add(std::move(token));
+    return true;
+  }
+
+  // PostgreSQL joins a '...' text with the next one when only blanks and
+  // -- comments with at least one line end stand between them; the joined
+  // part is read as the first. The position of the next text's quote, or
+  // npos.
+  Size continuation(Size at) const {
+    bool lineEnd = false;
+    while (at < text_.size()) {
+      const char c = text_[at];
+      if (c == ' ' || c == '\t' || c == '\f') {
+        ++at;
+      } else if (c == '\n' || c == '\r') {
+        lineEnd = true;
+        ++at;
+      } else if (c == '-' && charAt(at + 1) == '-') {
+        at = text_.find_first_of("\r\n", at);
+        if (at == std::string::npos) return std::string::npos;
+      } else {
+        break;
+      }
+    }
+    return lineEnd && charAt(at) == '\'' ? at : std::string::npos;
+  }
+
+  // Length of the dollar-quote tag ($$ or $name$) at `at`, 0 when there is
+  // none: a $ that continues a word or is followed by digits is no tag.
+  Size dollarTagAt(Size at) const {
+    if (at > codeStart_ && SqlScanner::continuesWord(text_[at - 1])) return 0;
+    Size end = at + 1;
+    while (end < text_.size() && text_[end] != '$') {
+      const unsigned char c = static_cast<unsigned char>(text_[end]);
+      if (!(isLetter(c) || (end > at + 1 && isDigit(c)))) return 0;
+      ++end;
+    }
+    return end < text_.size() ? end - at + 1 : 0;
+  }
+
+  bool dollarQuoted(Size tagLength) {
+    const std::string tag = text_.substr(at_, tagLength);
+    SqlToken token;
+    token.kind = SqlToken::DOLLAR_TEXT;
+    token.begin = at_;
+    token.opening = tagLength;
+    token.closing = tagLength;
+    Size at = at_ + tagLength;
+    for (;;) {
+      if (at >= text_.size()) return fail("A dollar-quoted text has no end");
+      if (text_.compare(at, tagLength, tag) == 0) break;
+      if (const Size length = placeholderAt(at)) {
+        token.places.emplace_back(at, length);
+        at += length;
+      } else {
+        ++at;
+      }
+    }
+    token.end = at + tagLength;
+    flushCode();
+    add(std::move(token));
+    return true;
+  }
+
+  const SqlScanner::Dialect dialect_;
+  const SqlScanner::PlaceholderFinder& finder_;
+  const std::string& text_;
+  std::vector<SqlToken>& tokens_;
+  std::string& reason_;
+  Size at_ = 0;
+  Size codeStart_ = 0;
+  Size continuesAt_ = std::string::npos;
+  bool continuesWithBackslashes_ = false;
+};
+
+}  // namespace
+
+const char SqlScanner::kPostgreSqlQuotingOptions[] = "-c standard_conforming_strings=on";
+
+const char SqlScanner::kMySqlQuotingStatement[] =
+    "SET SESSION sql_mode = TRIM(BOTH ',' FROM "
+    "REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE("
+    "CONCAT(',', @@SESSION.sql_mode, ','), "
+    "',NO_BACKSLASH_ESCAPES,', ','), ',ANSI_QUOTES,', ','), ',ANSI,', ','), ',DB2,', ','), "
+    "',MAXDB,', ','), ',MSSQL,', ','), ',ORACLE,', ','), ',POSTGRESQL,', ','))";
+
+SqlScanner::SqlScanner(Dialect dialect, PlaceholderFinder finder) : dialect_(dialect), finder_(std::move(finder)) {}
+
+bool SqlScanner::scan(const std::string& text, std::vector<SqlToken>& tokens, std::string& reason) const {
+  tokens.clear();
+  return Walk(dialect_, finder_, text, tokens, reason).run();
+}
+
+std::string SqlScanner::escape(const std::string& value, const SqlToken& text) {
+  std::string escaped;
+  escaped.reserve(value.size());
+  for (char c : value) {
+    if (c == text.quote || (text.backslashes && c == '\\')) escaped += c;
+    escaped += c;
+  }
+  return escaped;
+}
+
+bool SqlScanner::continuesWord(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return isLetter(byte) || isDigit(byte) || byte == '$';
+}
+
+std::string SqlScanner::number(const std::string& value) {
+  if (!value.empty() && (value[0] == '-' || value[0] == '+')) return "(" + value + ")";
+  return value;
+}
