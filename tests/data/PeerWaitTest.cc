@@ -108,3 +108,96 @@ TEST(HttpWaitTest, ASlowButMovingBodyCompletes) {
   EXPECT_EQ(result->getCode(), 200);
   EXPECT_STREQ(result->getText(), "moving");
 }
+
+namespace {
+
+struct SqlCase {
+  const char* name;
+  int driver;
+  Peer peer;
+  const char* sql;
+  double boundSeconds;
+  // The driver's notice, the last one.
+  std::string failure;
+};
+
+void PrintTo(const SqlCase& entry, std::ostream* out) { *out << entry.name; }
+
+class SqlWaitTest : public ::testing::TestWithParam<SqlCase> {};
+
+const std::string kMySQL = "Exception when execute query in MySQL: ";
+const std::string kPostgreSQL = "Exception when execute query in PostgreSQL: ";
+const std::string kMSSQL = "Exception when execute query in MSSQL: ";
+
+}  // namespace
+
+TEST_P(SqlWaitTest, FailsTheStatementWithinItsBound) {
+  const SqlCase& entry = GetParam();
+  std::unique_ptr<UnansweredPort> unanswered;
+  std::unique_ptr<StallingPeer> stalling;
+  std::unique_ptr<MssqlStandIn> mssql;
+  OrvaneAgiDataSource source;
+  source.setAlias("db");
+  source.setType("database");
+  source.setDriver(entry.driver);
+  source.setHostname("127.0.0.1");
+  source.setUsername("sa");
+  source.setPassword("secret");
+  source.setDatabase("orvane");
+  if (entry.peer == Peer::Unanswered) {
+    unanswered.reset(new UnansweredPort());
+    source.setPort(unanswered->port());
+  } else if (entry.peer == Peer::Stalling) {
+    stalling.reset(new StallingPeer());
+    source.setPort(stalling->port());
+  } else if (entry.driver == DriverMSSQL) {
+    mssql.reset(new MssqlStandIn());
+    mssql->on(entry.sql, MssqlReply::noAnswer());
+    source.setPort(mssql->port());
+  } else {
+    DbServerSettings settings =
+        entry.driver == DriverMySQL ? DbServers::mysql() : DbServers::postgresql();
+    source.setHostname(settings.host.c_str());
+    source.setPort(settings.port);
+    source.setUsername(settings.user.c_str());
+    source.setPassword(settings.password.c_str());
+    source.setDatabase(settings.database.c_str());
+  }
+
+  NoticeRecorder recorder;
+  const Clock::time_point start = Clock::now();
+  Result result(source.execute(entry.sql));
+  const double elapsed = secondsSince(start);
+  EXPECT_EQ(result, nullptr);
+  ASSERT_FALSE(recorder.notices.empty());
+  EXPECT_EQ(recorder.notices.back(), entry.failure);
+  EXPECT_GE(elapsed, entry.boundSeconds - 1);
+  EXPECT_LE(elapsed, entry.boundSeconds + kMarginSeconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, SqlWaitTest,
+    ::testing::Values(
+        SqlCase{"MySQLConnectionNeverAnswered", DriverMySQL, Peer::Unanswered, "SELECT 1", 5,
+                kMySQL + "Failure on connection data source: db; "
+                         "Can't connect to server on '127.0.0.1' (110)"},
+        SqlCase{"MySQLAcceptsAndNeverAnswers", DriverMySQL, Peer::Stalling, "SELECT 1", 5,
+                kMySQL + "Failure on connection data source: db; Lost connection to server at "
+                         "'handshake: reading initial communication packet', system error: 110"},
+        SqlCase{"MySQLStatementWithoutReply", DriverMySQL, Peer::Server, "SELECT SLEEP(60)", 30,
+                kMySQL + "Failure on execute query: Lost connection to server during query in db"},
+        SqlCase{"PostgreSQLConnectionNeverAnswered", DriverPostgreSQL, Peer::Unanswered,
+                "SELECT 1", 5, kPostgreSQL + "Failure on connection data source: db"},
+        SqlCase{"PostgreSQLAcceptsAndNeverAnswers", DriverPostgreSQL, Peer::Stalling, "SELECT 1",
+                5, kPostgreSQL + "Failure on connection data source: db"},
+        SqlCase{"PostgreSQLStatementWithoutReply", DriverPostgreSQL, Peer::Server,
+                "SELECT pg_sleep(60)", 30,
+                kPostgreSQL + "Failure on execute query: ERROR:  canceling statement due to "
+                              "statement timeout\n in db"},
+        SqlCase{"MSSQLConnectionNeverAnswered", DriverMSSQL, Peer::Unanswered, "SELECT 1", 5,
+                kMSSQL + "Failure on connect into MS SQL"},
+        SqlCase{"MSSQLAcceptsAndNeverAnswers", DriverMSSQL, Peer::Stalling, "SELECT 1", 5,
+                kMSSQL + "Failure on connect into MS SQL"},
+        SqlCase{"MSSQLStatementWithoutReply", DriverMSSQL, Peer::Server, "SELECT 1", 30,
+                kMSSQL + "Failure on get result"}),
+    [](const ::testing::TestParamInfo<SqlCase>& info) { return std::string(info.param.name); });
