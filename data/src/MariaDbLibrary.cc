@@ -8,6 +8,7 @@ const MariaDbLibrary* MariaDbLibrary::get() {
     MariaDbLibrary loaded;
     library.open();
     ORVANE_BIND_FUNCTION(library, loaded.init, mysql_init);
+    ORVANE_BIND_FUNCTION(library, loaded.options, mysql_options);
     ORVANE_BIND_FUNCTION(library, loaded.real_connect, mysql_real_connect);
     ORVANE_BIND_FUNCTION(library, loaded.error, mysql_error);
     ORVANE_BIND_FUNCTION(library, loaded.query, mysql_query);

@@ -13,6 +13,7 @@ class MariaDbLibrary final {
   static const MariaDbLibrary* get();
 
   decltype(&::mysql_init) init = nullptr;
+  decltype(&::mysql_options) options = nullptr;
   decltype(&::mysql_real_connect) real_connect = nullptr;
   decltype(&::mysql_error) error = nullptr;
   decltype(&::mysql_query) query = nullptr;

@@ -17,6 +17,11 @@
 
 namespace {
 
+// A server that does not answer ends the login after 5 seconds and a
+// statement after 30.
+const int kLoginSeconds = 5;
+const int kStatementSeconds = 30;
+
 // Room for the text form of a column: character data may grow when it is
 // converted to the client's character set, binary data doubles as hex, and
 // numbers, money and dates are longer as text than their stored size. Huge
@@ -63,6 +68,8 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sq
     Session session(*db);
     db->errhandle(OrvaneAgiDataSourceMSSQLHandlerError);
     db->msghandle(OrvaneAgiDataSourceMSSQLMessageHandler);
+    db->setlogintime(kLoginSeconds);
+    db->settime(kStatementSeconds);
 
     session.login = db->login();
     if (session.login == nullptr) throw OrvaneAgiException(500, "Failure on init login struct");
@@ -72,6 +79,10 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sq
     // library's own default is ISO-8859-1, which garbles accented letters
     // and turns other characters into "?".
     db->setlname(session.login, "UTF-8", DBSETCHARSET);
+    // The protocol version the library's automatic choice starts with. Left
+    // to that choice, a login that timed out is tried again with the old
+    // 5.0 protocol, whose clean-up after a time-out waits without end.
+    db->setlversion(session.login, DBVERSION_74);
 
     char server[4096];
     std::snprintf(server, sizeof(server), "%s:%d", printableText(hostname_.get()), port_);

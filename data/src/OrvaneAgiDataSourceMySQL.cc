@@ -11,6 +11,12 @@
 
 namespace {
 
+// A server that does not answer ends the connection after 5 seconds and a
+// statement after 30 (the client library waits once, without retries, for
+// each).
+const unsigned int kConnectSeconds = 5;
+const unsigned int kReadSeconds = 30;
+
 // Closes the connection and ends the client library, whatever way the
 // statement ends.
 struct Session {
@@ -47,6 +53,8 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMySQL(const char* sq
     Session session(*my);
     session.connection = my->init(nullptr);
     if (session.connection == nullptr) return nullptr;
+    my->options(session.connection, MYSQL_OPT_CONNECT_TIMEOUT, &kConnectSeconds);
+    my->options(session.connection, MYSQL_OPT_READ_TIMEOUT, &kReadSeconds);
     if (my->real_connect(session.connection, hostname_.get(), username_.get(), password_.get(), database_.get(),
                          static_cast<unsigned int>(port_), nullptr,
                          CLIENT_MULTI_STATEMENTS) == nullptr) {

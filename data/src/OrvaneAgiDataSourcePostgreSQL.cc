@@ -29,8 +29,11 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryPostgreSQL(const cha
   try {
     // Keys and values are handed over separately, so no value (a password
     // with a blank, a quote or "=") can add options of its own. The host
-    // is a numeric address: no name lookup.
+    // is a numeric address: no name lookup. The server gives up a
+    // statement that has run for 30 seconds.
     std::string port = std::to_string(port_);
+    const std::string options =
+        std::string(SqlScanner::kPostgreSqlQuotingOptions) + " -c statement_timeout=30s";
     const char* keys[] = {"dbname", "user", "password", "hostaddr", "port", "connect_timeout",
                           "options", nullptr};
     const char* values[] = {database_.str().c_str(),
@@ -39,7 +42,7 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryPostgreSQL(const cha
                             hostname_.str().c_str(),
                             port.c_str(),
                             "5",
-                            SqlScanner::kPostgreSqlQuotingOptions,
+                            options.c_str(),
                             nullptr};
     // A client library that cannot be loaded fails as the connection does.
     const PostgresLibrary* pq = PostgresLibrary::get();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "CurlLibrary.h"
+#include "TransferTimeLimits.h"
 #include "data/OrvaneAgiDataSourceResult.h"
 
 namespace {
@@ -285,9 +286,11 @@ OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url
     curl->easy_reset(handle.get());
     received.clear();
     configure(*curl, handle.get(), hop, headerList.get(), &received);
+    TransferTimeLimits limits;
+    limits.install(*curl, handle.get());
     CURLcode code = curl->easy_perform(handle.get());
     if (code != CURLE_OK && code != CURLE_HTTP_RETURNED_ERROR) {
-      reportFailure(*curl, code);
+      reportFailure(*curl, limits.idleLimitReached() ? CURLE_OPERATION_TIMEDOUT : code);
       return nullptr;
     }
     curl->easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);

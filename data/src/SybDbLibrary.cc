@@ -14,6 +14,9 @@ const SybDbLibrary* SybDbLibrary::get() {
     ORVANE_BIND_FUNCTION(library, loaded.login, dblogin);
     ORVANE_BIND_FUNCTION(library, loaded.loginfree, dbloginfree);
     ORVANE_BIND_FUNCTION(library, loaded.setlname, dbsetlname);
+    ORVANE_BIND_FUNCTION(library, loaded.setlversion, dbsetlversion);
+    ORVANE_BIND_FUNCTION(library, loaded.setlogintime, dbsetlogintime);
+    ORVANE_BIND_FUNCTION(library, loaded.settime, dbsettime);
     ORVANE_BIND_FUNCTION(library, loaded.tdsdbopen, tdsdbopen);
     ORVANE_BIND_FUNCTION(library, loaded.close, dbclose);
     ORVANE_BIND_FUNCTION(library, loaded.use, dbuse);

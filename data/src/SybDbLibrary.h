@@ -8,8 +8,9 @@
 // libsybdb.so.5 on the first query of the process. Each member is named
 // after its function without the "db" prefix. The header's macros are
 // functions of their own here: dbopen(login, server) is
-// tdsdbopen(login, server, 0) and DBSETLUSER / DBSETLPWD are
-// dbsetlname(login, value, DBSETUSER / DBSETPWD).
+// tdsdbopen(login, server, 0), DBSETLUSER / DBSETLPWD are
+// dbsetlname(login, value, DBSETUSER / DBSETPWD) and DBSETLVERSION is
+// dbsetlversion.
 class SybDbLibrary final {
  public:
   // The loaded functions; nullptr, after one line on standard error, when
@@ -23,6 +24,9 @@ class SybDbLibrary final {
   decltype(&::dblogin) login = nullptr;
   decltype(&::dbloginfree) loginfree = nullptr;
   decltype(&::dbsetlname) setlname = nullptr;
+  decltype(&::dbsetlversion) setlversion = nullptr;
+  decltype(&::dbsetlogintime) setlogintime = nullptr;
+  decltype(&::dbsettime) settime = nullptr;
   decltype(&::tdsdbopen) tdsdbopen = nullptr;
   decltype(&::dbclose) close = nullptr;
   decltype(&::dbuse) use = nullptr;

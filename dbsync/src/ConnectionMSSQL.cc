@@ -13,8 +13,13 @@
 #include "dbsync/Database.h"
 #include "dbsync/DbSyncControllerMSSQLHandlers.h"
 #include "dbsync/OrvaneDbSyncException.h"
+#include "dbsync/TcpKeepAlive.h"
 
 namespace {
+
+// A server that does not answer ends the login after 5 seconds. Its
+// statements have no time limit: long copies are the tool's job.
+const int kLoginSeconds = 5;
 
 // The most the server sends of one text, ntext or image value.
 const DBINT kTextSize = 1024 * 1024;
@@ -70,17 +75,23 @@ bool Connection::executeQueryMSSQL(const Database& database, const std::string& 
   LibraryEnd libraryEnd;
   dberrhandle(DbSyncControllerMSSQLHandlerError);
   dbmsghandle(DbSyncControllerMSSQLMessageHandler);
+  dbsetlogintime(kLoginSeconds);
   try {
     std::unique_ptr<LOGINREC, LoginFreer> login(dblogin());
     if (login == nullptr) throw OrvaneDbSyncException(500, "Failure on init login struct");
     DBSETLUSER(login.get(), printable(database.getUsername()));
     DBSETLPWD(login.get(), printable(database.getPassword()));
     DBSETLCHARSET(login.get(), "UTF-8");
+    // The protocol version the library's automatic choice starts with. Left
+    // to that choice, a login that timed out is tried again with the old
+    // 5.0 protocol, whose clean-up after a time-out waits without end.
+    DBSETLVERSION(login.get(), DBVERSION_74);
 
     char server[4096];
     std::snprintf(server, sizeof(server), "%s:%d", printable(database.getHost()), database.getPort());
     std::unique_ptr<DBPROCESS, ProcessCloser> process(dbopen(login.get(), server));
     if (process == nullptr) throw OrvaneDbSyncException(500, "Failure on connect into MS SQL");
+    TcpKeepAlive::enable(dbiordesc(process.get()));
     if (dbuse(process.get(), printable(database.getDatabase())) == FAIL) {
       throw OrvaneDbSyncException(500, "Failure on connect into database %s",
                                   printable(database.getDatabase()));

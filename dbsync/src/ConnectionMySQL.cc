@@ -10,8 +10,13 @@
 #include "dbsync/DataSet.h"
 #include "dbsync/Database.h"
 #include "dbsync/OrvaneDbSyncException.h"
+#include "dbsync/TcpKeepAlive.h"
 
 namespace {
+
+// A server that does not answer ends the connection after 5 seconds. Its
+// statements have no time limit: long copies are the tool's job.
+const unsigned int kConnectSeconds = 5;
 
 // Ends the client library when the statement is done, whatever way.
 struct LibraryEnd {
@@ -59,6 +64,7 @@ bool Connection::executeQueryMySQL(const Database& database, const std::string& 
   try {
     const char* alias = printable(database.getAlias());
     mysql_options(handle.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_options(handle.get(), MYSQL_OPT_CONNECT_TIMEOUT, &kConnectSeconds);
     if (mysql_real_connect(handle.get(), database.getHost(), database.getUsername(),
                            database.getPassword(), database.getDatabase(),
                            static_cast<unsigned int>(database.getPort()), nullptr,
@@ -66,6 +72,7 @@ bool Connection::executeQueryMySQL(const Database& database, const std::string& 
       throw OrvaneDbSyncException(403, "Failure on connection data source: %s; %s", alias,
                                   mysql_error(handle.get()));
     }
+    TcpKeepAlive::enable(static_cast<int>(mysql_get_socket(handle.get())));
     pinQuoting(handle.get(), alias);
     if (mysql_real_query(handle.get(), sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
       throwQueryFailure(handle.get(), alias);

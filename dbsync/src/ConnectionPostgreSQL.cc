@@ -11,6 +11,7 @@
 #include "dbsync/DataSet.h"
 #include "dbsync/Database.h"
 #include "dbsync/OrvaneDbSyncException.h"
+#include "dbsync/TcpKeepAlive.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ bool Connection::executeQueryPostgreSQL(const Database& database, const std::str
     if (connection == nullptr || PQstatus(connection.get()) != CONNECTION_OK) {
       throw OrvaneDbSyncException(403, "Failure on connection data source: %s", alias);
     }
+    TcpKeepAlive::enable(PQsocket(connection.get()));
     std::unique_ptr<PGresult, ResultClearer> result(PQexec(connection.get(), sql.c_str()));
     const ExecStatusType status = PQresultStatus(result.get());
     // INSERT, UPDATE and DELETE answer "command ok": a success without rows.

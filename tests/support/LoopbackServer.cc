@@ -45,6 +45,21 @@ LoopbackServer::~LoopbackServer() {
   ::close(wake_[1]);
 }
 
+LoopbackServer::ClientBytes LoopbackServer::dropClientBytes(int connection, int wake,
+                                                             int timeoutMs) {
+  for (;;) {
+    pollfd entries[2] = {{connection, POLLIN, 0}, {wake, POLLIN, 0}};
+    int ready = ::poll(entries, 2, timeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || (entries[1].revents & POLLIN) != 0) return ClientBytes::Ended;
+    if (ready == 0) return ClientBytes::None;
+    char block[8192];
+    ssize_t got = ::recv(connection, block, sizeof(block), 0);
+    if (got < 0 && errno == EINTR) continue;
+    return got > 0 ? ClientBytes::Read : ClientBytes::Ended;
+  }
+}
+
 void LoopbackServer::serve() {
   for (;;) {
     pollfd entries[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};

@@ -26,6 +26,13 @@ class LoopbackServer final {
   // Writes all of `data` to a connection; false when the peer is gone.
   static bool sendAll(int connection, const std::string& data);
 
+  enum class ClientBytes { Read, None, Ended };
+  // For handlers: waits up to `timeoutMs` (-1: without limit) for the
+  // client's next bytes and reads and drops them. None: the time passed
+  // without any; Ended: the client closed the connection or the server is
+  // being destroyed.
+  static ClientBytes dropClientBytes(int connection, int wake, int timeoutMs);
+
  private:
   void serve();
 

@@ -473,6 +473,12 @@ MssqlReply MssqlReply::dropConnection() {
   return reply;
 }
 
+MssqlReply MssqlReply::noAnswer() {
+  MssqlReply reply;
+  reply.stall = true;
+  return reply;
+}
+
 // One client connection: pre-login, login, then SQL batches until the
 // client closes it.
 class MssqlStandIn::Connection {
@@ -641,6 +647,11 @@ class MssqlStandIn::Connection {
     }
     MssqlReply reply = server_.choose(sql);
     if (reply.drop) return false;
+    if (reply.stall) {
+      while (LoopbackServer::dropClientBytes(socket_, wake_, -1) != LoopbackServer::ClientBytes::Ended) {
+      }
+      return false;
+    }
 
     Bytes tokens;
     bool failed = false;

@@ -79,7 +79,8 @@ struct MssqlReply {
   // Set: the batch ran a stored procedure that returned this status (the
   // result sets end inside the procedure, then its status and end follow).
   std::optional<int> returnStatus;
-  bool drop = false;  // close the connection without answering
+  bool drop = false;   // close the connection without answering
+  bool stall = false;  // never answer: wait until the client closes the connection
   std::optional<MssqlCut> cut;
 
   static MssqlReply rows(std::vector<MssqlColumn> columns,
@@ -87,6 +88,7 @@ struct MssqlReply {
   static MssqlReply error(int number, int severity, int state, const std::string& text);
   static MssqlReply done();  // no rows, no message
   static MssqlReply dropConnection();
+  static MssqlReply noAnswer();
 };
 
 // One login as the stand-in received it.

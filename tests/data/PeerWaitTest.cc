@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "DbServers.h"
+#include "MssqlStandIn.h"
+#include "NoticeRecorder.h"
+#include "StallingPeer.h"
+#include "UnansweredPort.h"
+#include "data/DataSourceDriver.h"
+#include "data/OrvaneAgiDataSource.h"
+#include "data/OrvaneAgiDataSourceResult.h"
+#include "data/OrvaneAgiRESTFul.h"
+#include "data/RestMethod.h"
+
+// Every wait on a peer that stops answering ends within its bound: 5 seconds
+// for a connection, 30 seconds for an HTTP transfer on which nothing moves
+// and for an SQL statement. Each case is a test of its own so that CTest runs
+// the long ones side by side.
+
+namespace {
+
+typedef std::unique_ptr<OrvaneAgiDataSourceResult> Result;
+typedef std::chrono::steady_clock Clock;
+
+// A peer that misbehaves, or a port nobody answers.
+enum class Peer { Unanswered, Stalling, Server };
+
+const char kTimedOut[] = "curl_easy_perform() failed: Timeout was reached\n";
+// How much later than its bound a wait may end on a loaded machine.
+const double kMarginSeconds = 15;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string headers(int contentLength) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+         std::to_string(contentLength) + "\r\n\r\n";
+}
+
+struct HttpCase {
+  const char* name;
+  Peer peer;
+  StallingPeer::Script script;
+  // The transfer must end this many seconds after it started, not before.
+  double boundSeconds;
+};
+
+void PrintTo(const HttpCase& entry, std::ostream* out) { *out << entry.name; }
+
+class HttpWaitTest : public ::testing::TestWithParam<HttpCase> {};
+
+}  // namespace
+
+TEST_P(HttpWaitTest, EndsAsATransportFailureWithinItsBound) {
+  const HttpCase& entry = GetParam();
+  std::unique_ptr<UnansweredPort> unanswered;
+  std::unique_ptr<StallingPeer> stalling;
+  int port = 0;
+  if (entry.peer == Peer::Unanswered) {
+    unanswered.reset(new UnansweredPort());
+    port = unanswered->port();
+  } else {
+    stalling.reset(new StallingPeer(entry.script));
+    port = stalling->port();
+  }
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/slow";
+
+  testing::internal::CaptureStderr();
+  const Clock::time_point start = Clock::now();
+  Result result(OrvaneAgiRESTFul::request(RestGet, url.c_str(), OrvaneAgiRESTFul::Pairs(),
+                                          OrvaneAgiRESTFul::Pairs(), nullptr));
+  const double elapsed = secondsSince(start);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), kTimedOut);
+  EXPECT_EQ(result, nullptr);
+  EXPECT_GE(elapsed, entry.boundSeconds - 1);
+  EXPECT_LE(elapsed, entry.boundSeconds + kMarginSeconds);
+  if (stalling) {
+    EXPECT_EQ(stalling->connectionCount(), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, HttpWaitTest,
+    ::testing::Values(
+        HttpCase{"ConnectionNeverAnswered", Peer::Unanswered, {}, 5},
+        HttpCase{"AcceptsAndStaysSilent", Peer::Stalling, {}, 30},
+        HttpCase{"SendsItsHeadersThenStalls", Peer::Stalling, {headers(10), "", false}, 30},
+        // The 30 seconds count from the last byte: no limit on the whole
+        // transfer cuts it while it moves.
+        HttpCase{"TricklesEightBytesThenStalls", Peer::Stalling, {headers(100), "abcdefgh", false},
+                 38}),
+    [](const ::testing::TestParamInfo<HttpCase>& info) { return std::string(info.param.name); });
+
+TEST(HttpWaitTest, ASlowButMovingBodyCompletes) {
+  StallingPeer peer({headers(6), "moving", true});
+  const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/slow";
+  testing::internal::CaptureStderr();
+  Result result(OrvaneAgiRESTFul::request(RestGet, url.c_str(), OrvaneAgiRESTFul::Pairs(),
+                                          OrvaneAgiRESTFul::Pairs(), nullptr));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->getCode(), 200);
+  EXPECT_STREQ(result->getText(), "moving");
+}
+
+namespace {
+
+struct SqlCase {
+  const char* name;
+  int driver;
+  Peer peer;
+  const char* sql;
+  double boundSeconds;
+  // The driver's notice, the last one.
+  std::string failure;
+};
+
+void PrintTo(const SqlCase& entry, std::ostream* out) { *out << entry.name; }
+
+class SqlWaitTest : public ::testing::TestWithParam<SqlCase> {};
+
+const std::string kMySQL = "Exception when execute query in MySQL: ";
+const std::string kPostgreSQL = "Exception when execute query in PostgreSQL: ";
+const std::string kMSSQL = "Exception when execute query in MSSQL: ";
+
+}  // namespace
+
+TEST_P(SqlWaitTest, FailsTheStatementWithinItsBound) {
+  const SqlCase& entry = GetParam();
+  std::unique_ptr<UnansweredPort> unanswered;
+  std::unique_ptr<StallingPeer> stalling;
+  std::unique_ptr<MssqlStandIn> mssql;
+  OrvaneAgiDataSource source;
+  source.setAlias("db");
+  source.setType("database");
+  source.setDriver(entry.driver);
+  source.setHostname("127.0.0.1");
+  source.setUsername("sa");
+  source.setPassword("secret");
+  source.setDatabase("orvane");
+  if (entry.peer == Peer::Unanswered) {
+    unanswered.reset(new UnansweredPort());
+    source.setPort(unanswered->port());
+  } else if (entry.peer == Peer::Stalling) {
+    stalling.reset(new StallingPeer());
+    source.setPort(stalling->port());
+  } else if (entry.driver == DriverMSSQL) {
+    mssql.reset(new MssqlStandIn());
+    mssql->on(entry.sql, MssqlReply::noAnswer());
+    source.setPort(mssql->port());
+  } else {
+    DbServerSettings settings =
+        entry.driver == DriverMySQL ? DbServers::mysql() : DbServers::postgresql();
+    source.setHostname(settings.host.c_str());
+    source.setPort(settings.port);
+    source.setUsername(settings.user.c_str());
+    source.setPassword(settings.password.c_str());
+    source.setDatabase(settings.database.c_str());
+  }
+
+  NoticeRecorder recorder;
+  const Clock::time_point start = Clock::now();
+  Result result(source.execute(entry.sql));
+  const double elapsed = secondsSince(start);
+  EXPECT_EQ(result, nullptr);
+  ASSERT_FALSE(recorder.notices.empty());
+  EXPECT_EQ(recorder.notices.back(), entry.failure);
+  EXPECT_GE(elapsed, entry.boundSeconds - 1);
+  EXPECT_LE(elapsed, entry.boundSeconds + kMarginSeconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, SqlWaitTest,
+    ::testing::Values(
+        SqlCase{"MySQLConnectionNeverAnswered", DriverMySQL, Peer::Unanswered, "SELECT 1", 5,
+                kMySQL + "Failure on connection data source: db; "
+                         "Can't connect to server on '127.0.0.1' (110)"},
+        SqlCase{"MySQLAcceptsAndNeverAnswers", DriverMySQL, Peer::Stalling, "SELECT 1", 5,
+                kMySQL + "Failure on connection data source: db; Lost connection to server at "
+                         "'handshake: reading initial communication packet', system error: 110"},
+        SqlCase{"MySQLStatementWithoutReply", DriverMySQL, Peer::Server, "SELECT SLEEP(60)", 30,
+                kMySQL + "Failure on execute query: Lost connection to server during query in db"},
+        SqlCase{"PostgreSQLConnectionNeverAnswered", DriverPostgreSQL, Peer::Unanswered,
+                "SELECT 1", 5, kPostgreSQL + "Failure on connection data source: db"},
+        SqlCase{"PostgreSQLAcceptsAndNeverAnswers", DriverPostgreSQL, Peer::Stalling, "SELECT 1",
+                5, kPostgreSQL + "Failure on connection data source: db"},
+        SqlCase{"PostgreSQLStatementWithoutReply", DriverPostgreSQL, Peer::Server,
+                "SELECT pg_sleep(60)", 30,
+                kPostgreSQL + "Failure on execute query: ERROR:  canceling statement due to "
+                              "statement timeout\n in db"},
+        SqlCase{"MSSQLConnectionNeverAnswered", DriverMSSQL, Peer::Unanswered, "SELECT 1", 5,
+                kMSSQL + "Failure on connect into MS SQL"},
+        SqlCase{"MSSQLAcceptsAndNeverAnswers", DriverMSSQL, Peer::Stalling, "SELECT 1", 5,
+                kMSSQL + "Failure on connect into MS SQL"},
+        SqlCase{"MSSQLStatementWithoutReply", DriverMSSQL, Peer::Server, "SELECT 1", 30,
+                kMSSQL + "Failure on get result"}),
+    [](const ::testing::TestParamInfo<SqlCase>& info) { return std::string(info.param.name); });
