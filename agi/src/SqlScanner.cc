@@ -351,6 +351,12 @@ bool SqlScanner::continuesWord(char c) {
   return isLetter(byte) || isDigit(byte) || byte == '$';
 }
 
+bool SqlScanner::keepsItsEnd(const std::string& sql, const SqlToken& token, const std::string& written,
+                             std::string::size_type start) {
+  const std::string tag = sql.substr(token.begin, token.opening);
+  return written.find(tag, start + tag.size()) + tag.size() == written.size();
+}
+
 std::string SqlScanner::number(const std::string& value) {
   if (!value.empty() && (value[0] == '-' || value[0] == '+')) return "(" + value + ")";
   return value;

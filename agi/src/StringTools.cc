@@ -2,6 +2,7 @@
 
 #include <regex.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +67,16 @@ bool StringTools::findRegex(const char* text, const char* pattern, std::vector<s
     rest += matches[0].rm_eo;
   }
   regfree(&regex);
+  return true;
+}
+
+bool StringTools::equalsIgnoreCase(const std::string& text, const char* word) {
+  if (word == nullptr || text.size() != std::strlen(word)) return false;
+  for (std::string::size_type i = 0; i < text.size(); ++i) {
+    const unsigned char a = static_cast<unsigned char>(text[i]);
+    const unsigned char b = static_cast<unsigned char>(word[i]);
+    if (a != b && std::tolower(a) != std::tolower(b)) return false;
+  }
   return true;
 }
 

@@ -144,10 +144,8 @@ class Writer {
       out_ += value->str();
     }
     copy(copied, token.end);
-    // The text around a value may make its closing tag with it.
-    const std::string tag = sql_.substr(token.begin, token.opening);
-    if (out_.find(tag, start + tag.size()) + tag.size() != out_.size()) {
-      return fail("A value ends the dollar-quoted text " + tag + " early");
+    if (!SqlScanner::keepsItsEnd(sql_, token, out_, start)) {
+      return fail("A value ends the dollar-quoted text " + sql_.substr(token.begin, token.opening) + " early");
     }
     return true;
   }

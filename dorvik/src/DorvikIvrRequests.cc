@@ -1,11 +1,10 @@
 // The module's eight service requests.
-#include <strings.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include <string>
 
+#include "agi/StringTools.h"
 #include "data/OrvaneAgiDataSourceResult.h"
 #include "data/OrvaneAgiRESTFul.h"
 #include "data/RestMethod.h"
@@ -53,9 +52,7 @@ bool DorvikIvr::oAuth2(OrvaneAgiImpl& agi) {
     if (!state.isString()) {
       throw OrvaneAgiException(500, "Falha ao autenticar state nao foi recebido ou nao e uma string");
     }
-    // The whole text: a NUL inside it must not end the comparison early.
-    const std::string text = state.asString();
-    return text.size() == std::strlen("ready") && strcasecmp(text.c_str(), "ready") == 0;
+    return StringTools::equalsIgnoreCase(state.asString(), "ready");
   } catch (const OrvaneAgiException& e) {
     agi.verbose("%s", e.what());
     return false;

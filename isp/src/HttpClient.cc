@@ -2,13 +2,12 @@
 
 #include <json/json.h>
 
-#include <strings.h>
-
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
 
+#include "agi/StringTools.h"
 #include "data/OrvaneAgiDataSourceResult.h"
 #include "data/OrvaneAgiRESTFul.h"
 #include "data/PathSegment.h"
@@ -371,9 +370,7 @@ bool HttpClient::isReady(OrvaneAgiImpl& agi) {
     if (!hasString(root, "state")) {
       throw std::runtime_error("state is not available in response (check if is ready)");
     }
-    // The whole text: a NUL inside it must not end the comparison early.
-    const std::string state = root["state"].asString();
-    return state.size() == std::strlen("ready") && strcasecmp(state.c_str(), "ready") == 0;
+    return StringTools::equalsIgnoreCase(root["state"].asString(), "ready");
   });
 }
 

@@ -133,11 +133,7 @@ bool ReferenceResolver::substituteSql(std::string& text, const Values& values, S
       }
     }
     result.append(text, copied, token.end - copied);
-    if (token.kind == SqlToken::DOLLAR_TEXT) {
-      // The text around a value may make the closing tag with it.
-      const std::string tag = text.substr(token.begin, token.opening);
-      if (result.find(tag, start + tag.size()) + tag.size() != result.size()) return false;
-    }
+    if (token.kind == SqlToken::DOLLAR_TEXT && !SqlScanner::keepsItsEnd(text, token, result, start)) return false;
   }
   text = std::move(result);
   return true;

@@ -26,19 +26,16 @@ const char kEvent[] =
     "Event: OriginateResponse\r\nPrivilege: call,all\r\nResponse: Failure\r\nChannel: SIP/9999\r\n"
     "Context: from-vexorn-orvane-click2call\r\nExten: 50\r\nReason: 0\r\nUniqueid: <unknown>\r\n\r\n";
 
-// Sends all of `text`; false when the connection is gone. `wait` false
-// drops the text instead of blocking when the client is not reading.
-bool sendText(int connection, const std::string& text, bool wait = true) {
-  size_t sent = 0;
-  while (sent < text.size()) {
-    const int flags = wait || sent > 0 ? MSG_NOSIGNAL : MSG_NOSIGNAL | MSG_DONTWAIT;
-    ssize_t n = ::send(connection, text.data() + sent, text.size() - sent, flags);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return true;
-    if (n <= 0) return false;
-    sent += static_cast<size_t>(n);
-  }
-  return true;
+// Sends `text` while the client keeps reading: when the socket's buffer
+// is full the text is dropped (true); false when the connection is gone.
+bool offerText(int connection, const std::string& text) {
+  ssize_t n;
+  do {
+    n = ::send(connection, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 && errno == EAGAIN) return true;
+  if (n <= 0) return false;
+  return LoopbackServer::sendAll(connection, text.substr(static_cast<size_t>(n)));
 }
 
 // The value of header `name` (compared ignoring case) in a frame, or "".
@@ -86,7 +83,7 @@ void AmiStandIn::handle(int connection, int wake) {
   std::string received;
   bool reset = false;
   State state;
-  if (mode_ != Silent) sendText(connection, GREETING);
+  if (mode_ != Silent) LoopbackServer::sendAll(connection, GREETING);
   if (mode_ == CloseAfterGreeting) {
     ::shutdown(connection, SHUT_WR);
     state.closing = true;
@@ -100,7 +97,7 @@ void AmiStandIn::handle(int connection, int wake) {
     if (ready < 0 || (entries[1].revents & POLLIN) != 0) break;
     if (ready == 0) {
       if (!streaming) break;
-      if (!sendText(connection, state.endlessLine ? std::string(1024, 'x') : kEvent, false)) {
+      if (!offerText(connection, state.endlessLine ? std::string(1024, 'x') : kEvent)) {
         reset = errno == ECONNRESET || errno == EPIPE;
         break;
       }
@@ -116,7 +113,7 @@ void AmiStandIn::handle(int connection, int wake) {
     while (!state.closing && (end = received.find("\r\n\r\n", frameStart)) != std::string::npos) {
       const std::string frame = received.substr(frameStart, end + 2 - frameStart);
       frameStart = end + 4;
-      sendText(connection, answer(frame, state));
+      LoopbackServer::sendAll(connection, answer(frame, state));
       if (state.closing) ::shutdown(connection, SHUT_WR);
     }
   }

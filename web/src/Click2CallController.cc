@@ -213,7 +213,8 @@ std::string Click2CallController::localChannel(const Manager* manager, const cha
 }
 
 std::string Click2CallController::phoneChannel(const Manager* manager, const char* number) {
-  const char* technology = manager->getTechnology() != nullptr ? manager->getTechnology() : "SIP";
+  const char* technology =
+      manager->getTechnology() != nullptr ? manager->getTechnology() : Manager::DEFAULT_TECHNOLOGY;
   return std::string(technology) + "/" + number;
 }
 

@@ -153,8 +153,6 @@ std::string HttpRequest::downloadName(const std::string& path) {
   return "\"" + name + "\"";
 }
 
-void HttpRequest::viewDownload(const char* path) const { viewDownload(path, path); }
-
 void HttpRequest::viewDownload(const char* path, const char* shownPath) const {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
       path == nullptr ? nullptr : std::fopen(path, "rb"), std::fclose);

@@ -9,6 +9,7 @@
 #include "agi/OrvaneAgiException.h"
 
 const char* const Manager::CREDENTIAL_FILE = "/etc/vexorn/orvane/asterisk/credential.json";
+const char* const Manager::DEFAULT_TECHNOLOGY = "SIP";
 
 namespace {
 
@@ -74,7 +75,7 @@ void Manager::fromJson(Json::Value root) {
   read(root, "context", "default", context_);
   read(root, "prefix", "", prefix_);
   amiPort_ = readPort(root, "port", "5038");
-  read(root, "technology", "SIP", technology_);
+  read(root, "technology", DEFAULT_TECHNOLOGY, technology_);
   // It becomes part of a dial string.
   if (!isTechnology(technology_.str())) {
     throw OrvaneAgiException(500, "Json credential file: technology must be 1 to %zu letters or digits",

@@ -52,6 +52,11 @@ class SqlScanner final {
   // Whether `c` continues a word of plain SQL (a name, keyword or number):
   // a letter, digit, '_', '$' or a byte of 0x80 and above.
   static bool continuesWord(char c);
+  // Whether the dollar-quoted text `token` of `sql`, written with its
+  // values into `written` from `start` to the end, meets its closing tag
+  // only at that end: the text around a value can make the tag with it.
+  static bool keepsItsEnd(const std::string& sql, const SqlToken& token, const std::string& written,
+                          std::string::size_type start);
   // A number written in plain SQL: in parentheses when it has a sign, so
   // that a "-" before it cannot make a comment of it.
   static std::string number(const std::string& value);

@@ -24,6 +24,9 @@ class StringTools final {
   // three continuation bytes (80-BF); ED A0-BF (surrogates) is refused,
   // overlong forms are not. The empty text is valid.
   static bool utf8IsValid(const std::string& text);
+  // Whether the whole of `text` is `word`, ASCII letters compared ignoring
+  // case; a NUL inside `text` is a character like any other.
+  static bool equalsIgnoreCase(const std::string& text, const char* word);
 
   // printf-style formatting into a 4096-byte buffer: longer texts are cut at
   // 4095 characters.

@@ -56,10 +56,9 @@ class HttpRequest final {
   // "Status: N", the JSON content type, an empty line and the compact value.
   void viewJson(const Json::Value& value, int status) const;
   // The file as a download, or the 403 JSON answer when it cannot be read.
-  void viewDownload(const char* path) const;
-  // The same, announced under the last part of `shownPath` (the path the
-  // caller knows the file by) rather than of `path`.
-  void viewDownload(const char* path, const char* shownPath) const;
+  // It is announced under the last part of `shownPath` (the path the caller
+  // knows the file by) when given, else of `path`.
+  void viewDownload(const char* path, const char* shownPath = nullptr) const;
   // The object {"code": status, "message": what()} under that status; the
   // message is then logged.
   void viewException(const std::exception& exception, int status) const;

@@ -16,6 +16,7 @@
 class Manager final {
  public:
   static const char* const CREDENTIAL_FILE;
+  static const char* const DEFAULT_TECHNOLOGY;
   static const size_t MAX_TECHNOLOGY = 16;
 
   Manager() = default;
