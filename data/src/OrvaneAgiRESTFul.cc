@@ -8,6 +8,8 @@
 
 #include "CurlLibrary.h"
 #include "TransferTimeLimits.h"
+#include "UrlOrigin.h"
+#include "agi/DebuggerTools.h"
 #include "data/OrvaneAgiDataSourceResult.h"
 
 namespace {
@@ -22,10 +24,6 @@ struct EasyDeleter {
 struct ListDeleter {
   const CurlLibrary* curl;
   void operator()(curl_slist* list) const { curl->slist_free_all(list); }
-};
-struct UrlDeleter {
-  const CurlLibrary* curl;
-  void operator()(CURLU* url) const { curl->url_cleanup(url); }
 };
 struct CurlTextDeleter {
   const CurlLibrary* curl;
@@ -64,45 +62,6 @@ std::string cutLine(const char* first, const char* separator, const char* second
   char line[kLineSize];
   std::snprintf(line, sizeof(line), "%s%s%s", first, separator, second);
   return line;
-}
-
-struct Origin {
-  std::string scheme;
-  std::string host;
-  std::string port;
-};
-
-// The origin of a URL. One without a scheme (as the transfer tells a
-// scheme apart) is read as http.
-bool originOf(const CurlLibrary& curl, const char* url, Origin& origin) {
-  std::unique_ptr<CURLU, UrlDeleter> handle(curl.url(), UrlDeleter{&curl});
-  if (!handle || curl.url_set(handle.get(), CURLUPART_URL, url, CURLU_GUESS_SCHEME) != CURLUE_OK) return false;
-  char* part = nullptr;
-  if (curl.url_get(handle.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK) return false;
-  origin.scheme = CurlText(part, CurlTextDeleter{&curl}).get();
-  const bool written = strncasecmp(url, origin.scheme.c_str(), origin.scheme.size()) == 0 &&
-                       url[origin.scheme.size()] == ':';
-  if (!written) {
-    origin.scheme = "http";
-    if (curl.url_set(handle.get(), CURLUPART_SCHEME, "http", 0) != CURLUE_OK) return false;
-  }
-  if (curl.url_get(handle.get(), CURLUPART_HOST, &part, 0) != CURLUE_OK) return false;
-  origin.host = CurlText(part, CurlTextDeleter{&curl}).get();
-  if (curl.url_get(handle.get(), CURLUPART_PORT, &part, CURLU_DEFAULT_PORT) != CURLUE_OK) {
-    return false;
-  }
-  origin.port = CurlText(part, CurlTextDeleter{&curl}).get();
-  return true;
-}
-
-bool sameOrigin(const Origin& a, const Origin& b) {
-  return strcasecmp(a.scheme.c_str(), b.scheme.c_str()) == 0 &&
-         strcasecmp(a.host.c_str(), b.host.c_str()) == 0 && a.port == b.port;
-}
-
-bool isWebScheme(const Origin& origin) {
-  return strcasecmp(origin.scheme.c_str(), "http") == 0 ||
-         strcasecmp(origin.scheme.c_str(), "https") == 0;
 }
 
 // What one hop of a transfer sends.
@@ -277,8 +236,8 @@ OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url
       break;
   }
 
-  Origin origin;
-  bool knownOrigin = originOf(*curl, hop.url.c_str(), origin);
+  UrlOrigin origin;
+  bool knownOrigin = origin.read(*curl, hop.url.c_str());
   std::string received;
   bool withText = true;
   long status = 0;
@@ -302,19 +261,24 @@ OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url
     curl->easy_getinfo(handle.get(), CURLINFO_REDIRECT_URL, &location);
     if (!isRedirect(status) || location == nullptr) break;
 
-    Origin target;
-    if (!originOf(*curl, location, target) || !isWebScheme(target)) {
+    UrlOrigin target;
+    if (!target.read(*curl, location) || !target.isWeb()) {
       reportFailure(*curl, CURLE_UNSUPPORTED_PROTOCOL);
       return nullptr;
     }
     // The request's own headers (the service's credential travels in one)
-    // never go to another host: the redirect reply is then the result.
-    if (!headers.empty() && !(knownOrigin && sameOrigin(origin, target))) break;
+    // never go to another origin: the redirect reply is then the result.
+    if (!headers.empty() && !(knownOrigin && origin.admitsHeadersTo(target))) {
+      DebuggerTools::notice("redirect to another origin not followed: %s", location);
+      break;
+    }
     if (redirects == kMaximumRedirects) {
       reportFailure(*curl, CURLE_TOO_MANY_REDIRECTS);
       return nullptr;
     }
     hop = redirectedHop(hop, status, location);
+    origin = target;
+    knownOrigin = true;
   }
 
   // The caller owns the result it is handed.

@@ -11,7 +11,10 @@
 
 #include "XmlDocument.h"
 #include "ClosedPort.h"
+#include "CurlLibrary.h"
 #include "HttpStandIn.h"
+#include "NoticeRecorder.h"
+#include "UrlOrigin.h"
 #include "agi/XmlTools.h"
 #include "data/OrvaneAgiDataSource.h"
 #include "data/OrvaneAgiDataSourceResult.h"
@@ -288,6 +291,46 @@ TEST(RestTest, UrlWithoutSchemeIsHttpForTheOriginCheck) {
   EXPECT_EQ(other.requestCount(), 0u);
 }
 
+// The origin rule for a request with headers of its own: the same origin,
+// or the same host moved from http to https on the default ports or on the
+// same port. Everything else keeps the headers home.
+TEST(RestTest, RedirectOriginRule) {
+  const struct {
+    const char* from;
+    const char* to;
+    bool followed;
+  } cases[] = {
+      {"http://service.example/a", "http://service.example/b", true},
+      {"http://service.example/a", "http://SERVICE.example:80/b", true},
+      {"service.example/a", "http://service.example/b", true},
+      {"http://service.example/a", "https://service.example/b", true},
+      {"http://service.example:80/a", "https://service.example:443/b", true},
+      {"http://service.example:8080/a", "https://service.example:8080/b", true},
+      {"HTTP://service.example/a", "Https://service.example/b", true},
+      {"service.example/a", "https://service.example/b", true},
+      {"https://service.example/a", "https://service.example:443/b", true},
+      {"http://service.example:8080/a", "https://service.example/b", false},
+      {"http://service.example/a", "https://service.example:8443/b", false},
+      {"http://service.example:8080/a", "https://service.example:8443/b", false},
+      {"https://service.example/a", "http://service.example/b", false},
+      {"https://service.example:8080/a", "http://service.example:8080/b", false},
+      {"http://service.example/a", "https://other.example/b", false},
+      {"http://service.example/a", "http://other.example/b", false},
+      {"http://service.example/a", "http://service.example:8080/b", false},
+      {"http://127.0.0.1/a", "https://localhost/b", false},
+  };
+  const CurlLibrary* curl = CurlLibrary::get();
+  ASSERT_NE(curl, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    UrlOrigin from;
+    UrlOrigin to;
+    ASSERT_TRUE(from.read(*curl, c.from));
+    ASSERT_TRUE(to.read(*curl, c.to));
+    EXPECT_EQ(from.admitsHeadersTo(to), c.followed);
+  }
+}
+
 TEST(RestTest, HeadersNeverFollowARedirectToAnotherHost) {
   HttpStandIn service;
   HttpStandIn other("127.0.0.2");
@@ -296,12 +339,17 @@ TEST(RestTest, HeadersNeverFollowARedirectToAnotherHost) {
   away.body = "moved";
   service.otherwise(away);
 
+  NoticeRecorder notices;
   Result withHeaders(OrvaneAgiRESTFul::request(RestGet, service.url("/a").c_str(),
                                                {{"PreAuthorization", "secret"}}, Pairs(), nullptr));
   ASSERT_NE(withHeaders, nullptr);
   EXPECT_EQ(withHeaders->getCode(), 302);
   EXPECT_STREQ(withHeaders->getText(), "moved");
   EXPECT_EQ(other.requestCount(), 0u);
+  // The request says why the 3xx reply became its result.
+  EXPECT_EQ(notices.notices,
+            std::vector<std::string>{"redirect to another origin not followed: " +
+                                     other.url("/elsewhere")});
 
   // The same host on another port is another host too.
   HttpStandIn sibling;
@@ -312,8 +360,10 @@ TEST(RestTest, HeadersNeverFollowARedirectToAnotherHost) {
   EXPECT_EQ(otherPort->getCode(), 302);
   EXPECT_EQ(sibling.requestCount(), 0u);
 
+  notices.notices.clear();
   Result withoutHeaders(OrvaneAgiRESTFul::request(RestGet, service.url("/a").c_str(), Pairs(),
                                                   Pairs(), nullptr));
+  EXPECT_TRUE(notices.notices.empty());
   ASSERT_NE(withoutHeaders, nullptr);
   EXPECT_EQ(withoutHeaders->getCode(), 200);
   EXPECT_STREQ(withoutHeaders->getText(), "{\"other\":true}");

@@ -20,8 +20,10 @@ class OrvaneAgiDataSourceResult;
 // before anything is sent. A response body beyond 4 MiB fails the
 // transfer. Every 3xx reply with a Location is followed (at most 10
 // redirects, http and https only), but a request carrying headers of its
-// own is never redirected to another host (a URL without a scheme counts
-// as http): the 3xx reply is then the result.
+// own follows a redirect only on its own origin, or from http to https on
+// the same host (default ports, or the same port); a URL without a scheme
+// counts as http. A redirect to another origin is then not followed: a
+// notice names its Location and the 3xx reply is the result.
 class OrvaneAgiRESTFul final {
  public:
   typedef std::map<std::string, std::string> Pairs;
