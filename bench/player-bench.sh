@@ -5,7 +5,9 @@
 # reply fed on standard input, and prints the median wall time per call and
 # the peak resident memory; beside it the same for the floor
 # (orvane-player -v, same libraries, no call) and for a template without data
-# steps.
+# steps. The memory figure is checked against the target the IVR benches
+# use (under 16 MB) and shown beside the floor of the client libraries the
+# reference call maps (libcurl and libpq loaded alone).
 #
 #   bash bench/player-bench.sh [RUNS]     (default 200 runs per case)
 set -euo pipefail
@@ -25,5 +27,7 @@ cleanup() {
 trap cleanup EXIT
 
 bash tests/support/db-servers.sh start "$state/db" >/dev/null
+cc -O2 -o "$state/library-floor" bench/library_floor.c -ldl
 python3 bench/player_bench.py --player build-bench/player/orvane-player \
+  --library-floor "$state/library-floor" \
   --db-settings "$state/db/settings.conf" --work "$state" --runs "$runs"
