@@ -4,11 +4,13 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DbServers.h"
 #include "MssqlStandIn.h"
 #include "NoticeRecorder.h"
+#include "SocketKeepAlive.h"
 #include "StallingPeer.h"
 #include "UnansweredPort.h"
 #include "data/DataSourceDriver.h"
@@ -201,3 +203,36 @@ INSTANTIATE_TEST_SUITE_P(
         SqlCase{"MSSQLStatementWithoutReply", DriverMSSQL, Peer::Server, "SELECT 1", 30,
                 kMSSQL + "Failure on get result"}),
     [](const ::testing::TestParamInfo<SqlCase>& info) { return std::string(info.param.name); });
+
+// PostgreSQL's statement limit is the server's own: when the server or the
+// network is gone only the connection's socket can tell. A dead peer cannot
+// be staged on loopback, so what is checked is what the driver set on its
+// socket while a statement runs: probes after 10 s of silence, every 10 s,
+// and at most 30 s for sent data to be acknowledged.
+TEST(SqlWaitTest, PostgreSQLConnectionProbesItsServerDuringAStatement) {
+  const DbServerSettings settings = DbServers::postgresql();
+  OrvaneAgiDataSource source;
+  source.setAlias("db");
+  source.setType("database");
+  source.setDriver(DriverPostgreSQL);
+  source.setHostname(settings.host.c_str());
+  source.setPort(settings.port);
+  source.setUsername(settings.user.c_str());
+  source.setPassword(settings.password.c_str());
+  source.setDatabase(settings.database.c_str());
+
+  NoticeRecorder recorder;
+  Result result;
+  std::thread statement([&source, &result] { result.reset(source.execute("SELECT pg_sleep(3) AS slept")); });
+  const SocketKeepAlive expected{1, 10, 10, 3, 30000};
+  SocketKeepAlive found;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(2500);
+  while (!(SocketKeepAlive::ofConnectionTo(settings.port, found) && found == expected) &&
+         Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  statement.join();
+  EXPECT_EQ(found, expected);
+  ASSERT_NE(result, nullptr) << ::testing::PrintToString(recorder.notices);
+  EXPECT_STREQ(result->getResultField("slept"), "");
+}
