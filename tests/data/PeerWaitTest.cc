@@ -51,6 +51,8 @@ struct HttpCase {
   StallingPeer::Script script;
   // The transfer must end this many seconds after it started, not before.
   double boundSeconds;
+  // The body of a transfer that completes; nullptr for one that times out.
+  const char* body;
 };
 
 void PrintTo(const HttpCase& entry, std::ostream* out) { *out << entry.name; }
@@ -59,7 +61,7 @@ class HttpWaitTest : public ::testing::TestWithParam<HttpCase> {};
 
 }  // namespace
 
-TEST_P(HttpWaitTest, EndsAsATransportFailureWithinItsBound) {
+TEST_P(HttpWaitTest, EndsWithinItsBound) {
   const HttpCase& entry = GetParam();
   std::unique_ptr<UnansweredPort> unanswered;
   std::unique_ptr<StallingPeer> stalling;
@@ -78,8 +80,17 @@ TEST_P(HttpWaitTest, EndsAsATransportFailureWithinItsBound) {
   Result result(OrvaneAgiRESTFul::request(RestGet, url.c_str(), OrvaneAgiRESTFul::Pairs(),
                                           OrvaneAgiRESTFul::Pairs(), nullptr));
   const double elapsed = secondsSince(start);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), kTimedOut);
-  EXPECT_EQ(result, nullptr);
+  if (entry.body == nullptr) {
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), kTimedOut);
+    EXPECT_EQ(result, nullptr);
+  } else {
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(result, nullptr);
+    if (result != nullptr) {
+      EXPECT_EQ(result->getCode(), 200);
+      EXPECT_STREQ(result->getText(), entry.body);
+    }
+  }
   EXPECT_GE(elapsed, entry.boundSeconds - 1);
   EXPECT_LE(elapsed, entry.boundSeconds + kMarginSeconds);
   if (stalling) {
@@ -87,29 +98,26 @@ TEST_P(HttpWaitTest, EndsAsATransportFailureWithinItsBound) {
   }
 }
 
+// The peers trickle one byte a second.
 INSTANTIATE_TEST_SUITE_P(
     Peers, HttpWaitTest,
     ::testing::Values(
-        HttpCase{"ConnectionNeverAnswered", Peer::Unanswered, {}, 5},
-        HttpCase{"AcceptsAndStaysSilent", Peer::Stalling, {}, 30},
-        HttpCase{"SendsItsHeadersThenStalls", Peer::Stalling, {headers(10), "", false}, 30},
+        HttpCase{"ConnectionNeverAnswered", Peer::Unanswered, {}, 5, nullptr},
+        HttpCase{"AcceptsAndStaysSilent", Peer::Stalling, {}, 30, nullptr},
+        HttpCase{"SendsItsHeadersThenStalls", Peer::Stalling, {headers(10), "", false}, 30, nullptr},
         // The 30 seconds count from the last byte: no limit on the whole
         // transfer cuts it while it moves.
         HttpCase{"TricklesEightBytesThenStalls", Peer::Stalling, {headers(100), "abcdefgh", false},
-                 38}),
+                 38, nullptr},
+        HttpCase{"ASlowButMovingBodyCompletes", Peer::Stalling, {headers(6), "moving", true}, 6,
+                 "moving"},
+        // Every byte counts, also one of a header line that takes 38
+        // seconds to arrive whole.
+        HttpCase{"AHeaderLineTricklingInCompletes", Peer::Stalling,
+                 {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX-Trickle: ",
+                  "abcdefghijklmnopqrstuvwxyz0123456789\r\n\r\nok", true},
+                 42, "ok"}),
     [](const ::testing::TestParamInfo<HttpCase>& info) { return std::string(info.param.name); });
-
-TEST(HttpWaitTest, ASlowButMovingBodyCompletes) {
-  StallingPeer peer({headers(6), "moving", true});
-  const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/slow";
-  testing::internal::CaptureStderr();
-  Result result(OrvaneAgiRESTFul::request(RestGet, url.c_str(), OrvaneAgiRESTFul::Pairs(),
-                                          OrvaneAgiRESTFul::Pairs(), nullptr));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  ASSERT_NE(result, nullptr);
-  EXPECT_EQ(result->getCode(), 200);
-  EXPECT_STREQ(result->getText(), "moving");
-}
 
 namespace {
 
