@@ -10,6 +10,7 @@
 #include "DbServers.h"
 #include "MssqlStandIn.h"
 #include "NoticeRecorder.h"
+#include "ServerSource.h"
 #include "SocketKeepAlive.h"
 #include "StallingPeer.h"
 #include "UnansweredPort.h"
@@ -165,13 +166,8 @@ TEST_P(SqlWaitTest, FailsTheStatementWithinItsBound) {
     mssql->on(entry.sql, MssqlReply::noAnswer());
     source.setPort(mssql->port());
   } else {
-    DbServerSettings settings =
-        entry.driver == DriverMySQL ? DbServers::mysql() : DbServers::postgresql();
-    source.setHostname(settings.host.c_str());
-    source.setPort(settings.port);
-    source.setUsername(settings.user.c_str());
-    source.setPassword(settings.password.c_str());
-    source.setDatabase(settings.database.c_str());
+    configure(source, "db", entry.driver,
+              entry.driver == DriverMySQL ? DbServers::mysql() : DbServers::postgresql());
   }
 
   NoticeRecorder recorder;
@@ -220,14 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SqlWaitTest, PostgreSQLConnectionProbesItsServerDuringAStatement) {
   const DbServerSettings settings = DbServers::postgresql();
   OrvaneAgiDataSource source;
-  source.setAlias("db");
-  source.setType("database");
-  source.setDriver(DriverPostgreSQL);
-  source.setHostname(settings.host.c_str());
-  source.setPort(settings.port);
-  source.setUsername(settings.user.c_str());
-  source.setPassword(settings.password.c_str());
-  source.setDatabase(settings.database.c_str());
+  configure(source, "db", DriverPostgreSQL, settings);
 
   NoticeRecorder recorder;
   Result result;
