@@ -326,6 +326,7 @@ bool OrvaneAgi::jump(const char* label) {
 }
 
 bool OrvaneAgi::goTo(const char* context, const char* extension, const char* priority) {
+  if (!checkGotoTarget(context, extension)) return false;
   const std::string separator(1, getAsteriskVersion() < 6 ? '|' : ',');
   // One argument of the Goto application: context, extension and priority.
   const std::string target = std::string(context != nullptr ? context : "") + separator +

@@ -108,6 +108,7 @@ bool OrvaneAgiEmulator::jump(const char* label) {
 
 bool OrvaneAgiEmulator::goTo(const char* context, const char* extension, const char* priority) {
   if (context == nullptr || extension == nullptr || priority == nullptr) return false;
+  if (!checkGotoTarget(context, extension)) return false;
   out_ << "goTo " << context << ' ' << extension << ' ' << priority << std::endl;
   return true;
 }

@@ -1,6 +1,13 @@
 #include "agi/OrvaneAgiImpl.h"
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool holdsGotoSeparator(const char* text) { return text != nullptr && std::strpbrk(text, ",|") != nullptr; }
+
+}  // namespace
 
 const char* const OrvaneAgiImpl::DEFAULT_CONTEXT = "vexorn-orvane-alias";
 
@@ -28,4 +35,11 @@ bool OrvaneAgiImpl::sayNumber(int number) {
   char text[16];
   std::snprintf(text, sizeof(text), "%d", number);
   return sayNumber(text);
+}
+
+bool OrvaneAgiImpl::checkGotoTarget(const char* context, const char* extension) {
+  if (!holdsGotoSeparator(context) && !holdsGotoSeparator(extension)) return true;
+  verbose("Failure on goto, context %s or extension %s holds ',' or '|'", context != nullptr ? context : "",
+          extension != nullptr ? extension : "");
+  return false;
 }

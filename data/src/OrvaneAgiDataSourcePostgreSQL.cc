@@ -30,12 +30,16 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryPostgreSQL(const cha
     // Keys and values are handed over separately, so no value (a password
     // with a blank, a quote or "=") can add options of its own. The host
     // is a numeric address: no name lookup. The server gives up a
-    // statement that has run for 30 seconds.
+    // statement that has run for 30 seconds; a server or network that is
+    // gone is found by the keep-alive probes and the 30 seconds that sent
+    // data may stay unacknowledged, so the statement then ends after about
+    // as long.
     std::string port = std::to_string(port_);
     const std::string options =
         std::string(SqlScanner::kPostgreSqlQuotingOptions) + " -c statement_timeout=30s";
     const char* keys[] = {"dbname", "user", "password", "hostaddr", "port", "connect_timeout",
-                          "options", nullptr};
+                          "options", "keepalives", "keepalives_idle", "keepalives_interval",
+                          "keepalives_count", "tcp_user_timeout", nullptr};
     const char* values[] = {database_.str().c_str(),
                             username_.str().c_str(),
                             password_.str().c_str(),
@@ -43,6 +47,11 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryPostgreSQL(const cha
                             port.c_str(),
                             "5",
                             options.c_str(),
+                            "1",
+                            "10",
+                            "10",
+                            "3",
+                            "30000",
                             nullptr};
     // A client library that cannot be loaded fails as the connection does.
     const PostgresLibrary* pq = PostgresLibrary::get();

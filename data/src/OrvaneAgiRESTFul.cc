@@ -241,11 +241,11 @@ OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url
   std::string received;
   bool withText = true;
   long status = 0;
+  TransferTimeLimits limits;
   for (int redirects = 0;; ++redirects) {
     curl->easy_reset(handle.get());
     received.clear();
     configure(*curl, handle.get(), hop, headerList.get(), &received);
-    TransferTimeLimits limits;
     limits.install(*curl, handle.get());
     CURLcode code = curl->easy_perform(handle.get());
     if (code != CURLE_OK && code != CURLE_HTTP_RETURNED_ERROR) {

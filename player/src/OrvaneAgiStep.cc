@@ -328,14 +328,18 @@ bool OrvaneAgiStep::executeRest(OrvaneAgiPlayerMapperImpl* mapper) {
   // The base URL and the step's own part, together at most 1023 characters.
   // References in the base URL are the configured service's; values placed
   // in the step's part are percent-encoded so they stay inside one segment
-  // or parameter. Without a url attribute the base URL is requested alone.
+  // or parameter, dots included in the path, where "." and ".." would
+  // name another resource. Without a url attribute the base URL is
+  // requested alone.
   std::string base = source->getHostname();
   if (base.size() > 1023) base.resize(1023);
   std::string own = rest_->getUrl() != nullptr ? rest_->getUrl() : "";
   if (own.size() > 1023 - base.size()) own.resize(1023 - base.size());
   std::string url = resolve(mapper, base.c_str());
+  const ReferenceResolver::Mode mode =
+      url.find('?') == std::string::npos ? ReferenceResolver::URL : ReferenceResolver::URL_QUERY;
   std::string path;
-  if (!ReferenceResolver::resolve(mapper, own.c_str(), path, ReferenceResolver::URL)) path = own;
+  if (!ReferenceResolver::resolve(mapper, own.c_str(), path, mode)) path = own;
   url += path;
 
   if (!source->executeQueryRESTFul(variable_.get(), rest_->getMethod(), url.c_str(), headers, parameters,

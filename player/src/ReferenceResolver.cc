@@ -6,6 +6,7 @@
 
 #include "data/OrvaneExpression.h"
 #include "data/OrvaneVariable.h"
+#include "data/PathSegment.h"
 #include "player/OrvaneAgiPlayerMapperImpl.h"
 
 bool ReferenceResolver::resolve(OrvaneAgiPlayerMapperImpl* mapper, const char* text, std::string& out,
@@ -23,8 +24,7 @@ bool ReferenceResolver::resolve(OrvaneAgiPlayerMapperImpl* mapper, const char* t
     const char* found = variable->getGroup() != nullptr
                             ? mapper->getVariableValue(variable->getGroup(), variable->getField())
                             : mapper->getVariableValue(variable->getField());
-    std::string value = found != nullptr ? found : "";
-    values.emplace(entry.first, mode == URL ? percentEncode(value) : std::move(value));
+    values.emplace(entry.first, found != nullptr ? found : "");
   }
   switch (mode) {
     case SQL_POSTGRESQL:
@@ -35,9 +35,13 @@ bool ReferenceResolver::resolve(OrvaneAgiPlayerMapperImpl* mapper, const char* t
       return substituteSql(out, values, SqlScanner::MSSQL);
     case PLAIN:
     case URL:
+    case URL_QUERY:
       break;
   }
 
+  // libcurl removes "." and ".." segments from a path, so a value there must
+  // not be able to name one; in the query a dot is only a dot.
+  const std::string::size_type query = mode == URL ? out.find('?') : std::string::npos;
   std::string result;
   std::string::size_type copied = 0;
   for (std::string::size_type at = out.find("_${"); at != std::string::npos; at = out.find("_${", at)) {
@@ -47,13 +51,27 @@ bool ReferenceResolver::resolve(OrvaneAgiPlayerMapperImpl* mapper, const char* t
       continue;
     }
     result.append(out, copied, at - copied);
-    result += reference->second;
+    place(result, reference->second, mode, at < query);
     at += reference->first.size();
     copied = at;
   }
   result.append(out, copied, std::string::npos);
   out = std::move(result);
   return true;
+}
+
+void ReferenceResolver::place(std::string& text, const std::string& value, Mode mode, bool inPath) {
+  switch (mode) {
+    case URL:
+      text += inPath ? PathSegment::encode(value) : percentEncode(value);
+      break;
+    case URL_QUERY:
+      text += percentEncode(value);
+      break;
+    default:
+      text += value;
+      break;
+  }
 }
 
 const ReferenceResolver::Values::value_type* ReferenceResolver::referenceAt(const std::string& text,

@@ -20,7 +20,11 @@ class ReferenceResolver final {
  public:
   enum Mode {
     PLAIN,           // values inserted as they are
-    URL,             // values percent-encoded (all but unreserved characters)
+    URL,             // a URL or its tail: values before its first '?' are
+                     // path segments (PathSegment, the dot encoded too),
+                     // values after it as in URL_QUERY
+    URL_QUERY,       // a tail of a URL's query: values percent-encoded
+                     // (all but unreserved characters and the dot)
     SQL_POSTGRESQL,  // an SQL statement of that server (substituteSql)
     SQL_MYSQL,
     SQL_MSSQL
@@ -33,6 +37,7 @@ class ReferenceResolver final {
   static bool resolve(OrvaneAgiPlayerMapperImpl* mapper, const char* text, std::string& out,
                       Mode mode);
 
+  // Percent-encodes all but letters, digits, '-', '.', '_' and '~'.
   static std::string percentEncode(const std::string& value);
   // Optional sign, digits, optional decimals.
   static bool isNumber(const std::string& value);
@@ -48,6 +53,9 @@ class ReferenceResolver final {
   static bool substituteSql(std::string& text, const Values& values, SqlScanner::Dialect dialect);
 
  private:
+  // Appends a value to `text`: as it is, or encoded for the part of a URL
+  // it lands in.
+  static void place(std::string& text, const std::string& value, Mode mode, bool inPath);
   // The listed reference that begins at `position` of `text`, or NULL.
   static const Values::value_type* referenceAt(const std::string& text, std::string::size_type position,
                                                const Values& values);

@@ -2,7 +2,7 @@
 // named by its arguments on the real AGI channel and reports each result
 // on standard error, one line per operation.
 //   answer | input:NAME | var:NAME | verbose:TEXT | set:NAME=VALUE |
-//   saytime:TEXT | dtmf:MAX | jump:LABEL
+//   saytime:TEXT | dtmf:MAX | jump:LABEL | goto:CONTEXT/EXTENSION/PRIORITY
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +38,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "dtmf %d %s\n", ok ? 1 : 0, keys.c_str());
     } else if (name == "jump") {
       std::fprintf(stderr, "jump %d\n", agi->jump(arg.c_str()) ? 1 : 0);
+    } else if (name == "goto") {
+      const std::string::size_type first = arg.find('/');
+      const std::string::size_type second = arg.find('/', first + 1);
+      const std::string context = arg.substr(0, first);
+      const std::string extension = arg.substr(first + 1, second - first - 1);
+      const std::string priority = arg.substr(second + 1);
+      std::fprintf(stderr, "goto %d\n", agi->goTo(context.c_str(), extension.c_str(), priority.c_str()) ? 1 : 0);
     }
   }
   return 0;

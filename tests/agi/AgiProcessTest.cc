@@ -33,6 +33,29 @@ TEST(AgiProcess, OutsideTextCannotAddACommand) {
   EXPECT_EQ(call.lines[1], "EXEC Set \"CALLER=x  EXEC Dial SIP/evil\\\" 1\"");
 }
 
+TEST(AgiProcess, AGotoTargetHoldingTheApplicationSeparatorIsRefused) {
+  // ',' and '|' would let the text choose another extension or priority:
+  // such a target sends no Goto at all, the jump fails and the program goes
+  // on. A plain target after them still jumps.
+  const std::vector<std::string> refused{"ctx/ext,9/1", "ctx/ext|9/1", "ctx,x/ext/1", "ctx|x/ext/1"};
+  std::vector<std::string> argv{AGI_PROBE};
+  for (const std::string& target : refused) argv.push_back("goto:" + target);
+  argv.push_back("goto:ctx/5001/1");
+  AgiCall call = AgiPeer(argv)
+                     .environment("agi_version", "13.38.2")
+                     .script({{"EXEC Goto ctx,5001,1", "200 result=0"}})
+                     .run();
+  EXPECT_EQ(call.exitStatus, 0);
+  EXPECT_TRUE(call.complete());
+  EXPECT_EQ(call.commands(), std::vector<std::string>{"EXEC Goto ctx,5001,1"});
+  EXPECT_EQ(call.errorOutput, "goto 0\ngoto 0\ngoto 0\ngoto 0\ngoto 1\n");
+  EXPECT_EQ(call.verboseTexts(),
+            (std::vector<std::string>{"Failure on goto, context ctx or extension ext,9 holds ',' or '|'",
+                                      "Failure on goto, context ctx or extension ext|9 holds ',' or '|'",
+                                      "Failure on goto, context ctx,x or extension ext holds ',' or '|'",
+                                      "Failure on goto, context ctx|x or extension ext holds ',' or '|'"}));
+}
+
 TEST(AgiProcess, MultiLineReplyKeepsLaterRepliesInStep) {
   AgiCall call = AgiPeer({AGI_PROBE, "saytime:x", "answer"})
                      .script({{"SAY TIME x #",

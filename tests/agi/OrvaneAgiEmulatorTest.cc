@@ -100,4 +100,22 @@ TEST(OrvaneAgiEmulator, EmptyRobotWhenTheFileIsMissing) {
   EXPECT_EQ(splitLines(out.str()).size(), 3u);
 }
 
+TEST(OrvaneAgiEmulator, RefusesAGotoTargetAsTheAgiChannelDoes) {
+  std::ostringstream out;
+  OrvaneAgiEmulator agi(out);
+  EXPECT_FALSE(agi.goTo("ctx", "ext,9", "1"));
+  EXPECT_FALSE(agi.jump("main|2"));
+  agi.setDefaultContext("a,b");
+  EXPECT_FALSE(agi.jump("main"));
+  EXPECT_TRUE(agi.goTo("ctx", "5001", "1"));
+  EXPECT_EQ(splitLines(out.str()),
+            (std::vector<std::string>{"verbose Failure on goto, context ctx or extension ext,9 holds ',' or '|'",
+                                      "jump main|2",
+                                      "verbose Failure on goto, context vexorn-orvane-alias or extension main|2 holds "
+                                      "',' or '|'",
+                                      "jump main",
+                                      "verbose Failure on goto, context a,b or extension main holds ',' or '|'",
+                                      "goTo ctx 5001 1"}));
+}
+
 }  // namespace

@@ -131,8 +131,8 @@ TEST(OrvaneAgiCommands, ArgumentsWithBlanksQuotesOrBackslashesAreQuoted) {
       {[](OrvaneAgi& agi) { agi.dial("SIP/1\tx"); }, "EXEC DIAL \"SIP/1\tx\""},
       {[](OrvaneAgi& agi) { agi.sayTime("1 2"); }, "SAY TIME \"1 2\" #"},
       {[](OrvaneAgi& agi) { agi.transfer("SIP/2\nHANGUP"); }, "EXEC Transfer \"SIP/2 HANGUP\""},
-      {[](OrvaneAgi& agi) { agi.goTo("ctx", "ext,9 x\"y\\z\n EXEC Dial SIP/7", "1"); },
-       "EXEC Goto \"ctx,ext,9 x\\\"y\\\\z  EXEC Dial SIP/7,1\""},
+      {[](OrvaneAgi& agi) { agi.goTo("ctx", "ext 9 x\"y\\z\n EXEC Dial SIP/7", "1"); },
+       "EXEC Goto \"ctx,ext 9 x\\\"y\\\\z  EXEC Dial SIP/7,1\""},
       {[](OrvaneAgi& agi) { std::free(agi.getVariable("A B")); }, "GET VARIABLE \"A B\""},
       {[](OrvaneAgi& agi) { std::free(agi.input("menu", 4, 5, "my menu", 1)); }, "GET DATA \"my menu\" 5000 4"},
   };

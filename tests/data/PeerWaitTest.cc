@@ -4,11 +4,14 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DbServers.h"
 #include "MssqlStandIn.h"
 #include "NoticeRecorder.h"
+#include "ServerSource.h"
+#include "SocketKeepAlive.h"
 #include "StallingPeer.h"
 #include "UnansweredPort.h"
 #include "data/DataSourceDriver.h"
@@ -49,6 +52,8 @@ struct HttpCase {
   StallingPeer::Script script;
   // The transfer must end this many seconds after it started, not before.
   double boundSeconds;
+  // The body of a transfer that completes; nullptr for one that times out.
+  const char* body;
 };
 
 void PrintTo(const HttpCase& entry, std::ostream* out) { *out << entry.name; }
@@ -57,7 +62,7 @@ class HttpWaitTest : public ::testing::TestWithParam<HttpCase> {};
 
 }  // namespace
 
-TEST_P(HttpWaitTest, EndsAsATransportFailureWithinItsBound) {
+TEST_P(HttpWaitTest, EndsWithinItsBound) {
   const HttpCase& entry = GetParam();
   std::unique_ptr<UnansweredPort> unanswered;
   std::unique_ptr<StallingPeer> stalling;
@@ -76,8 +81,17 @@ TEST_P(HttpWaitTest, EndsAsATransportFailureWithinItsBound) {
   Result result(OrvaneAgiRESTFul::request(RestGet, url.c_str(), OrvaneAgiRESTFul::Pairs(),
                                           OrvaneAgiRESTFul::Pairs(), nullptr));
   const double elapsed = secondsSince(start);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), kTimedOut);
-  EXPECT_EQ(result, nullptr);
+  if (entry.body == nullptr) {
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), kTimedOut);
+    EXPECT_EQ(result, nullptr);
+  } else {
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(result, nullptr);
+    if (result != nullptr) {
+      EXPECT_EQ(result->getCode(), 200);
+      EXPECT_STREQ(result->getText(), entry.body);
+    }
+  }
   EXPECT_GE(elapsed, entry.boundSeconds - 1);
   EXPECT_LE(elapsed, entry.boundSeconds + kMarginSeconds);
   if (stalling) {
@@ -85,29 +99,26 @@ TEST_P(HttpWaitTest, EndsAsATransportFailureWithinItsBound) {
   }
 }
 
+// The peers trickle one byte a second.
 INSTANTIATE_TEST_SUITE_P(
     Peers, HttpWaitTest,
     ::testing::Values(
-        HttpCase{"ConnectionNeverAnswered", Peer::Unanswered, {}, 5},
-        HttpCase{"AcceptsAndStaysSilent", Peer::Stalling, {}, 30},
-        HttpCase{"SendsItsHeadersThenStalls", Peer::Stalling, {headers(10), "", false}, 30},
+        HttpCase{"ConnectionNeverAnswered", Peer::Unanswered, {}, 5, nullptr},
+        HttpCase{"AcceptsAndStaysSilent", Peer::Stalling, {}, 30, nullptr},
+        HttpCase{"SendsItsHeadersThenStalls", Peer::Stalling, {headers(10), "", false}, 30, nullptr},
         // The 30 seconds count from the last byte: no limit on the whole
         // transfer cuts it while it moves.
         HttpCase{"TricklesEightBytesThenStalls", Peer::Stalling, {headers(100), "abcdefgh", false},
-                 38}),
+                 38, nullptr},
+        HttpCase{"ASlowButMovingBodyCompletes", Peer::Stalling, {headers(6), "moving", true}, 6,
+                 "moving"},
+        // Every byte counts, also one of a header line that takes 38
+        // seconds to arrive whole.
+        HttpCase{"AHeaderLineTricklingInCompletes", Peer::Stalling,
+                 {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX-Trickle: ",
+                  "abcdefghijklmnopqrstuvwxyz0123456789\r\n\r\nok", true},
+                 42, "ok"}),
     [](const ::testing::TestParamInfo<HttpCase>& info) { return std::string(info.param.name); });
-
-TEST(HttpWaitTest, ASlowButMovingBodyCompletes) {
-  StallingPeer peer({headers(6), "moving", true});
-  const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/slow";
-  testing::internal::CaptureStderr();
-  Result result(OrvaneAgiRESTFul::request(RestGet, url.c_str(), OrvaneAgiRESTFul::Pairs(),
-                                          OrvaneAgiRESTFul::Pairs(), nullptr));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  ASSERT_NE(result, nullptr);
-  EXPECT_EQ(result->getCode(), 200);
-  EXPECT_STREQ(result->getText(), "moving");
-}
 
 namespace {
 
@@ -155,13 +166,8 @@ TEST_P(SqlWaitTest, FailsTheStatementWithinItsBound) {
     mssql->on(entry.sql, MssqlReply::noAnswer());
     source.setPort(mssql->port());
   } else {
-    DbServerSettings settings =
-        entry.driver == DriverMySQL ? DbServers::mysql() : DbServers::postgresql();
-    source.setHostname(settings.host.c_str());
-    source.setPort(settings.port);
-    source.setUsername(settings.user.c_str());
-    source.setPassword(settings.password.c_str());
-    source.setDatabase(settings.database.c_str());
+    configure(source, "db", entry.driver,
+              entry.driver == DriverMySQL ? DbServers::mysql() : DbServers::postgresql());
   }
 
   NoticeRecorder recorder;
@@ -201,3 +207,29 @@ INSTANTIATE_TEST_SUITE_P(
         SqlCase{"MSSQLStatementWithoutReply", DriverMSSQL, Peer::Server, "SELECT 1", 30,
                 kMSSQL + "Failure on get result"}),
     [](const ::testing::TestParamInfo<SqlCase>& info) { return std::string(info.param.name); });
+
+// PostgreSQL's statement limit is the server's own: when the server or the
+// network is gone only the connection's socket can tell. A dead peer cannot
+// be staged on loopback, so what is checked is what the driver set on its
+// socket while a statement runs: probes after 10 s of silence, every 10 s,
+// and at most 30 s for sent data to be acknowledged.
+TEST(SqlWaitTest, PostgreSQLConnectionProbesItsServerDuringAStatement) {
+  const DbServerSettings settings = DbServers::postgresql();
+  OrvaneAgiDataSource source;
+  configure(source, "db", DriverPostgreSQL, settings);
+
+  NoticeRecorder recorder;
+  Result result;
+  std::thread statement([&source, &result] { result.reset(source.execute("SELECT pg_sleep(3) AS slept")); });
+  const SocketKeepAlive expected{1, 10, 10, 3, 30000};
+  SocketKeepAlive found;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(2500);
+  while (!(SocketKeepAlive::ofConnectionTo(settings.port, found) && found == expected) &&
+         Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  statement.join();
+  EXPECT_EQ(found, expected);
+  ASSERT_NE(result, nullptr) << ::testing::PrintToString(recorder.notices);
+  EXPECT_STREQ(result->getResultField("slept"), "");
+}

@@ -10,6 +10,7 @@
 #include "ClosedPort.h"
 #include "DbServers.h"
 #include "NoticeRecorder.h"
+#include "ServerSource.h"
 #include "data/DataSourceDriver.h"
 #include "data/OrvaneAgiDataSource.h"
 #include "data/OrvaneAgiDataSourceMSSQLHandlers.h"
@@ -18,18 +19,6 @@
 namespace {
 
 typedef std::unique_ptr<OrvaneAgiDataSourceResult> Result;
-
-void configure(OrvaneAgiDataSource& source, const char* alias, int driver,
-               const DbServerSettings& settings) {
-  source.setAlias(alias);
-  source.setType("database");
-  source.setDriver(driver);
-  source.setHostname(settings.host.c_str());
-  source.setPort(settings.port);
-  source.setUsername(settings.user.c_str());
-  source.setPassword(settings.password.c_str());
-  source.setDatabase(settings.database.c_str());
-}
 
 bool startsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;

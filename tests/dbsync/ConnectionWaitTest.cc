@@ -1,11 +1,6 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -13,6 +8,7 @@
 
 #include "MssqlStandIn.h"
 #include "ServerDatabase.h"
+#include "SocketKeepAlive.h"
 #include "StallingPeer.h"
 #include "UnansweredPort.h"
 #include "dbsync/Connection.h"
@@ -107,58 +103,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// The keep-alive settings of a socket.
-struct KeepAlive {
-  int enabled = 0;
-  int idleSeconds = 0;
-  int intervalSeconds = 0;
-  int probes = 0;
-  unsigned int unacknowledgedMs = 0;
-
-  bool operator==(const KeepAlive& other) const {
-    return enabled == other.enabled && idleSeconds == other.idleSeconds &&
-           intervalSeconds == other.intervalSeconds && probes == other.probes &&
-           unacknowledgedMs == other.unacknowledgedMs;
-  }
-};
-
-std::ostream& operator<<(std::ostream& out, const KeepAlive& value) {
-  return out << "{enabled " << value.enabled << ", idle " << value.idleSeconds << " s, interval "
-             << value.intervalSeconds << " s, probes " << value.probes << ", unacknowledged "
-             << value.unacknowledgedMs << " ms}";
-}
-
-template <typename Value>
-Value option(int socket, int level, int name) {
-  Value value = 0;
-  socklen_t length = sizeof(value);
-  ::getsockopt(socket, level, name, &value, &length);
-  return value;
-}
-
-// The settings of this process's socket connected to 127.0.0.1:`port`;
-// false when there is none.
-bool keepAliveTo(int port, KeepAlive& found) {
-  std::unique_ptr<DIR, int (*)(DIR*)> descriptors(::opendir("/proc/self/fd"), ::closedir);
-  if (!descriptors) return false;
-  while (dirent* entry = ::readdir(descriptors.get())) {
-    const int socket = std::atoi(entry->d_name);
-    sockaddr_in peer = {};
-    socklen_t length = sizeof(peer);
-    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
-        peer.sin_family != AF_INET || ntohs(peer.sin_port) != port) {
-      continue;
-    }
-    found.enabled = option<int>(socket, SOL_SOCKET, SO_KEEPALIVE);
-    found.idleSeconds = option<int>(socket, IPPROTO_TCP, TCP_KEEPIDLE);
-    found.intervalSeconds = option<int>(socket, IPPROTO_TCP, TCP_KEEPINTVL);
-    found.probes = option<int>(socket, IPPROTO_TCP, TCP_KEEPCNT);
-    found.unacknowledgedMs = option<unsigned int>(socket, IPPROTO_TCP, TCP_USER_TIMEOUT);
-    return true;
-  }
-  return false;
-}
-
 struct KeepAliveCase {
   const char* name;
   int driver;
@@ -190,10 +134,10 @@ TEST_P(KeepAliveTest, AWaitingStatementsConnectionProbesItsServer) {
     DataSet dataSet;
     succeeded = Connection::executeQuery(&database, entry.sql, &dataSet);
   });
-  const KeepAlive expected{1, 30, 10, 3, 60000};
-  KeepAlive found;
+  const SocketKeepAlive expected{1, 30, 10, 3, 60000};
+  SocketKeepAlive found;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(4);
-  while (!(keepAliveTo(database.getPort(), found) && found == expected) &&
+  while (!(SocketKeepAlive::ofConnectionTo(database.getPort(), found) && found == expected) &&
          Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

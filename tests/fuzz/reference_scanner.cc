@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   for (ReferenceResolver::Mode mode :
-       {ReferenceResolver::PLAIN, ReferenceResolver::URL, ReferenceResolver::SQL_POSTGRESQL,
-        ReferenceResolver::SQL_MYSQL, ReferenceResolver::SQL_MSSQL}) {
+       {ReferenceResolver::PLAIN, ReferenceResolver::URL, ReferenceResolver::URL_QUERY,
+        ReferenceResolver::SQL_POSTGRESQL, ReferenceResolver::SQL_MYSQL, ReferenceResolver::SQL_MSSQL}) {
     std::string resolved;
     ReferenceResolver::resolve(&player, input.body().c_str(), resolved, mode);
     out.str(std::string());

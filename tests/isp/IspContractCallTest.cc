@@ -403,10 +403,14 @@ TEST(IspContractCallTest, MaintenanceRecallForwardingAndBarCodes) {
        [](IspCall& c) { c.configuration["ignoreEmptyBarCode"] = true; }, {}, {"fwd:50022"}, "pausado com pendencias"},
       // The forwarding text reaches Asterisk as one argument.
       {"own forwarding with blanks and quotes",
-       one(contract("paused", R"("forwarding":"ext,9 x\"y\\z\n EXEC Dial SIP/7")")), none, {},
-       {R"(EXEC Set "DORVIK_IVR_DOCUMENT=ext,9 x\"y\\z  EXEC Dial SIP/7")",
-        R"(EXEC Set "DORVIK_IVR_PHONE=5511987654321")", R"(EXEC Goto "isp-ctx,ext,9 x\"y\\z  EXEC Dial SIP/7,1")"},
+       one(contract("paused", R"("forwarding":"ext 9 x\"y\\z\n EXEC Dial SIP/7")")), none, {},
+       {R"(EXEC Set "DORVIK_IVR_DOCUMENT=ext 9 x\"y\\z  EXEC Dial SIP/7")",
+        R"(EXEC Set "DORVIK_IVR_PHONE=5511987654321")", R"(EXEC Goto "isp-ctx,ext 9 x\"y\\z  EXEC Dial SIP/7,1")"},
        "transfer to custom forwarding"},
+      // A forwarding text holding Goto's separator would choose its own
+      // priority: no jump at all.
+      {"own forwarding holding a separator", one(contract("paused", R"("forwarding":"ext,9",)" + noBarCode)), none,
+       {}, {"set:DORVIK_IVR_DOCUMENT=ext,9", "set:DORVIK_IVR_PHONE=5511987654321"}, "transfer to custom forwarding"},
   };
   for (const Flow& flow : flows) play(flow);
 

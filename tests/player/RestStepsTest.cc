@@ -50,6 +50,38 @@ TEST(RestSteps, RequestIsBuiltFromTheStepAndItsReplyIsRead) {
   EXPECT_TRUE(call.wrote("EXEC Playback \"hello-ana\""));
 }
 
+TEST(RestSteps, AValueInThePathStaysInItsSegment) {
+  // libcurl would remove "." and ".." segments: a caller's ".." must not
+  // reach /service/invoices. In the query a dot is only a dot; a base URL
+  // holding a query makes the whole url attribute query.
+  struct Case {
+    const char* base;
+    const char* value;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"/service", "..", "/service/users/%2E%2E/invoices?from=..&to=x"},
+      {"/service", ".", "/service/users/%2E/invoices?from=.&to=x"},
+      {"/service", "1.5", "/service/users/1%2E5/invoices?from=1.5&to=x"},
+      {"/service", "2024", "/service/users/2024/invoices?from=2024&to=x"},
+      {"/service?key=k", "..", "/service?key=k/users/../invoices?from=..&to=x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    HttpStandIn service;
+    service.enqueue(HttpReply::json(200, "{}"));
+    TempDirectory dir(TempDirectory::Enter);
+    playTemplate(dir,
+                 templateXml(restSource(service.url(c.base)) + R"(
+<steps id="main">
+  <step type="rest" data-source="api" variable="r" url="/users/_${arg.2}/invoices?from=_${arg.2}&amp;to=x"> </step>
+</steps>)"),
+                 {}, {c.value});
+    ASSERT_EQ(service.requestCount(), 1u);
+    EXPECT_EQ(service.requests()[0].target, c.target);
+  }
+}
+
 TEST(RestSteps, WithoutUrlTheBaseUrlIsRequestedAndWithoutBodyNothingIsSent) {
   HttpStandIn service;
   service.enqueue(HttpReply::json(200, "{\"ok\":true}"));

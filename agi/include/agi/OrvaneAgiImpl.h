@@ -54,6 +54,14 @@ class OrvaneAgiImpl {
   // Dialplan context of a jump without a configured default context.
   static const char* const DEFAULT_CONTEXT;
 
+ protected:
+  // The check both goTo implementations make first: true when goTo may
+  // jump to that context and extension; false, after one verbose line, when
+  // either holds ',' or '|', the separators of the Goto application, which
+  // would let the text choose another target or priority. NULL holds
+  // neither.
+  bool checkGotoTarget(const char* context, const char* extension);
+
  private:
   bool terminated_ = false;
   std::vector<std::string> arguments_;
