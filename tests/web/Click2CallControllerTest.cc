@@ -300,8 +300,9 @@ TEST_F(Click2CallControllerTest, PlayFrameLongerThanAllowedIsNotSentCut) {
   EXPECT_EQ(session(ami), kLogin + std::string(kLogoff));
 }
 
-// Asterisk's reply to the Originate decides; events that come before it
-// are skipped, one with a "Response:" header of its own included.
+// Asterisk's reply to the Originate decides by its first line; events
+// that come before it are skipped, one with a "Response:" header of its
+// own included, and one longer than a reply may be.
 TEST_F(Click2CallControllerTest, OriginateReplyDecides) {
   struct Case {
     AmiStandIn::Mode mode;
@@ -309,7 +310,9 @@ TEST_F(Click2CallControllerTest, OriginateReplyDecides) {
     const char* error;
   } cases[] = {
       {AmiStandIn::IgnoreEventsOff, true, nullptr},
+      {AmiStandIn::LongEventFirst, true, nullptr},
       {AmiStandIn::RefuseOriginate, false, "Failure on originate: Permission denied"},
+      {AmiStandIn::RefuseWithSuccessLine, false, "Failure on originate: x"},
   };
   for (const Case& c : cases) {
     AmiStandIn ami("admin", "s3cret", c.mode);
@@ -456,7 +459,10 @@ TEST(ManagerReaderTest, RepliesAreBoundedAndMustSaySuccess) {
     bool success;
   } cases[] = {
       {"Response: Success\r\nMessage: Authentication accepted\r\n\r\n", true, true},
-      {"Message: Authentication accepted\nResponse: Success\n\n", true, true},
+      {"Response: Success\nMessage: Authentication accepted\n\n", true, true},
+      // Only the first line says whether a reply accepts.
+      {"Message: Authentication accepted\nResponse: Success\n\n", true, false},
+      {"Response: Error\r\nMessage: x\r\nResponse: Success\r\n\r\n", true, false},
       {"Response: Error\r\nMessage: Authentication failed\r\n\r\n", true, false},
       {"Response: Success\r\n", false, true},
       {"Response: Successful\r\n\r\n", true, false},
@@ -482,16 +488,32 @@ TEST(ManagerReaderTest, RepliesAreBoundedAndMustSaySuccess) {
   ::close(input);
 }
 
+// An event of `lines` lines, the second of them `longest` bytes long.
+std::string event(size_t lines, size_t longest) {
+  std::string text = "Event: VarSet\r\nValue: " + std::string(longest, 'v') + "\r\n";
+  for (size_t i = 2; i < lines; ++i) text += "Key: value\r\n";
+  return text + "\r\n";
+}
+
 TEST(ManagerReaderTest, ResponseSkipsEventsAndGivesItsMessage) {
+  const std::string queued = "Response: Success\r\nMessage: Originate successfully queued\r\n\r\n";
+  std::string tooLong = "Response: Success\r\n";
+  for (size_t i = 1; i <= ManagerReader::MAX_LINES; ++i) tooLong += "Key: value\r\n";
   struct Case {
     std::string input;
     bool complete;
     bool success;
     const char* message;
   } cases[] = {
-      {"\r\nEvent: OriginateResponse\r\nResponse: Failure\r\n\r\nResponse: Success\r\n"
-       "Message: Originate successfully queued\r\n\r\n",
-       true, true, "Originate successfully queued"},
+      {"\r\nEvent: OriginateResponse\r\nResponse: Failure\r\n\r\n" + queued, true, true,
+       "Originate successfully queued"},
+      // Events are dropped whatever their length; the reply's bounds hold.
+      {event(80, 10) + event(3, 3 * ManagerReader::MAX_LINE) + "\n\n" + event(2, 0) + queued, true, true,
+       "Originate successfully queued"},
+      {event(80, ManagerReader::MAX_LINE) + tooLong + "\r\n", false, false, ""},
+      {"Response: Success\r\nValue: " + std::string(ManagerReader::MAX_LINE, 'v') + "\r\n\r\n", false, false, ""},
+      {"Event: VarSet\r\nValue: " + std::string(3 * ManagerReader::MAX_LINE, 'v'), false, false, ""},
+      {"Resp\r\n\r\n" + queued, true, true, "Originate successfully queued"},
       {"Response: Error\r\nMessage:   Permission denied\r\n\r\n", true, false, "Permission denied"},
       {"Response: Error\r\nMessages: x\r\n\r\n", true, false, ""},
       {"Event: FullyBooted\r\n\r\n", false, false, ""},
