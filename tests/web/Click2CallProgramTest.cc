@@ -8,6 +8,7 @@
 #include "AmiStandIn.h"
 #include "ClosedPort.h"
 #include "CredentialFile.h"
+#include "CredentialSentinel.h"
 #include "ProcessRun.h"
 #include "WebServer.h"
 
@@ -50,7 +51,7 @@ class Click2CallProgramTest : public ::testing::Test {
                         const std::vector<std::string>& environment = {}) {
     std::vector<std::string> argv = {ORVANE_CLICK2CALL_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return runProcess(argv, environment);
+    return WebServer::run(argv, environment);
   }
 
   CredentialFile file;
@@ -88,6 +89,18 @@ TEST_F(Click2CallProgramTest, RefusedOriginateAnswers409) {
                R"("source":"2001","variable":""})");
   ASSERT_TRUE(refusing.waitForSessions(2));
   EXPECT_EQ(refusing.resets(), std::vector<bool>(2, false));
+}
+
+// While the programs run on the tests' credential file, the machine's file
+// (a sentinel when the machine has none) stays as it was.
+TEST_F(Click2CallProgramTest, TheMachinesCredentialFileIsLeftAlone) {
+  expectAnswer("key=k1&source=2001&destination=1001", 200,
+               R"({"code":200,"destination":"1001","message":"Successfully","source":"2001","variable":""})");
+  ProcessResult run = console({"-c", "2001", "1001"});
+  EXPECT_EQ(run.exitStatus, 0) << run.error;
+  ASSERT_TRUE(ami.waitForSessions(2));
+  std::string why;
+  EXPECT_TRUE(CredentialSentinel::unchanged(why)) << why;
 }
 
 TEST_F(Click2CallProgramTest, ChannelTechnology) {
