@@ -150,6 +150,18 @@ TEST_F(Click2CallControllerTest, DefaultContextAndNoPrefix) {
                                              {"var1=2001", "var2=11987654321"}));
 }
 
+// A host name goes to the system's resolver, /etc/hosts included.
+TEST_F(Click2CallControllerTest, HostNamesAreLookedUp) {
+  AmiStandIn ami("admin", "s3cret");
+  configure(ami.port());
+  manager.setAmiHostname("localhost");
+  {
+    Click2CallController controller;
+    EXPECT_TRUE(controller.dial(&manager, false, "2001", "1001"));
+  }
+  EXPECT_EQ(session(ami), kLogin + originate("SIP/2001", "2001", "50", {"var1=2001", "var2=1001"}));
+}
+
 TEST_F(Click2CallControllerTest, LoginFailures) {
   struct Case {
     const char* name;

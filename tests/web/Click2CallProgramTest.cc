@@ -2,6 +2,7 @@
 // against the Manager Interface stand-in.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "CredentialFile.h"
 #include "CredentialSentinel.h"
 #include "ProcessRun.h"
+#include "SilentResolver.h"
 #include "WebServer.h"
 
 namespace {
@@ -89,6 +91,20 @@ TEST_F(Click2CallProgramTest, RefusedOriginateAnswers409) {
                R"("source":"2001","variable":""})");
   ASSERT_TRUE(refusing.waitForSessions(2));
   EXPECT_EQ(refusing.resets(), std::vector<bool>(2, false));
+}
+
+// Looking the Manager Interface's host name up counts in the 5 s given to
+// connect: name servers that never answer end the run after it.
+TEST_F(Click2CallProgramTest, NameLookupEndsWithinTheConnectBound) {
+  file.write(R"({"username":"admin","secret":"s3cret","hostname":"ami.example","port":5038})");
+  const auto start = std::chrono::steady_clock::now();
+  ProcessResult run = WebServer::run(withSilentResolver({ORVANE_CLICK2CALL_PATH, "-c", "2001", "1001"}));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(run.exitStatus, 1) << run.error;
+  EXPECT_EQ(run.output, cgi(409, R"({"code":409,"destination":"1001","message":"Failure on execute dial: Failure on hostname address",)"
+                                 R"("source":"2001","variable":""})"));
+  EXPECT_GE(seconds, 5 - 1);
+  EXPECT_LE(seconds, 5 + 3);
 }
 
 // While the programs run on the tests' credential file, the machine's file
