@@ -338,19 +338,23 @@ TEST_F(Click2CallControllerTest, OriginateReplyDecides) {
   }
 }
 
-// A peer that stalls or floods ends the run within its bound, with the
-// failure of the step it was in. The cases run side by side.
+// A peer that stalls or floods ends the run at its bound, with the failure
+// of the step it was in: 10 s for the whole run, 5 s to connect, and at
+// once for a line longer than a reply's line may be. The cases run side by
+// side.
 TEST(Click2CallTimeOutTest, StalledOrFloodingPeersEndTheRunInTime) {
+  // How much later than its bound a run may end on a loaded machine.
+  const double marginSeconds = 3;
   struct Case {
     const char* name;
     AmiStandIn::Mode mode;  // Normal: a listener whose queue is full
     const char* error;
-    int boundSeconds;
+    double boundSeconds;
   } cases[] = {
-      {"never answers", AmiStandIn::Silent, "Failure on read", ManagerConnection::RUN_SECONDS},
-      {"endless line", AmiStandIn::EndlessLine, "Failure on read", ManagerConnection::RUN_SECONDS},
-      {"endless events", AmiStandIn::EndlessEvents, "Failure on originate: no reply", ManagerConnection::RUN_SECONDS},
-      {"no connection", AmiStandIn::Normal, "Failure on connect", ManagerConnection::CONNECT_SECONDS},
+      {"never answers", AmiStandIn::Silent, "Failure on read", 10},
+      {"endless line", AmiStandIn::EndlessLine, "Failure on read", 0},
+      {"endless events", AmiStandIn::EndlessEvents, "Failure on originate: no reply", 10},
+      {"no connection", AmiStandIn::Normal, "Failure on connect", 5},
   };
   const size_t count = sizeof(cases) / sizeof(cases[0]);
   std::vector<std::string> errors(count);
@@ -373,7 +377,8 @@ TEST(Click2CallTimeOutTest, StalledOrFloodingPeersEndTheRunInTime) {
   for (std::thread& run : runs) run.join();
   for (size_t i = 0; i < count; ++i) {
     EXPECT_EQ(errors[i], cases[i].error) << cases[i].name;
-    EXPECT_LT(seconds[i], cases[i].boundSeconds + 5) << cases[i].name;
+    EXPECT_GE(seconds[i], cases[i].boundSeconds - 1) << cases[i].name;
+    EXPECT_LE(seconds[i], cases[i].boundSeconds + marginSeconds) << cases[i].name;
   }
 }
 
