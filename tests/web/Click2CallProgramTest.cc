@@ -80,17 +80,39 @@ TEST_F(Click2CallProgramTest, DialThroughTheWebServer) {
   EXPECT_EQ(ami.resets(), std::vector<bool>(3, false));
 }
 
+// The reply's first line decides, whatever lines follow it.
 TEST_F(Click2CallProgramTest, RefusedOriginateAnswers409) {
-  AmiStandIn refusing("admin", "s3cret", AmiStandIn::RefuseOriginate);
-  file.write(credential(refusing.port()));
-  expectAnswer("key=k1&source=2001&destination=1001", 409,
-               R"({"code":409,"destination":"1001","message":"Failure on execute dial: Failure on originate: Permission denied",)"
-               R"("source":"2001","variable":""})");
-  expectAnswer("key=k1&source=2001&destination=1001&bridge=1&branch=300", 409,
-               R"({"branch":"300","code":409,"destination":"1001","message":"Failure on execute bridge: Failure on originate: Permission denied",)"
-               R"("source":"2001","variable":""})");
-  ASSERT_TRUE(refusing.waitForSessions(2));
-  EXPECT_EQ(refusing.resets(), std::vector<bool>(2, false));
+  struct Case {
+    AmiStandIn::Mode mode;
+    std::string message;
+  } cases[] = {
+      {AmiStandIn::RefuseOriginate, "Permission denied"},
+      {AmiStandIn::RefuseWithSuccessLine, "x"},
+  };
+  for (const Case& c : cases) {
+    AmiStandIn refusing("admin", "s3cret", c.mode);
+    file.write(credential(refusing.port()));
+    expectAnswer("key=k1&source=2001&destination=1001", 409,
+                 R"({"code":409,"destination":"1001","message":"Failure on execute dial: Failure on originate: )" +
+                     c.message + R"(","source":"2001","variable":""})");
+    expectAnswer("key=k1&source=2001&destination=1001&bridge=1&branch=300", 409,
+                 R"({"branch":"300","code":409,"destination":"1001","message":"Failure on execute bridge: Failure on originate: )" +
+                     c.message + R"(","source":"2001","variable":""})");
+    ASSERT_TRUE(refusing.waitForSessions(2));
+    EXPECT_EQ(refusing.resets(), std::vector<bool>(2, false));
+  }
+}
+
+// Events that a server sends although the login said "Events: off" come
+// before the reply and do not count, however long they are.
+TEST_F(Click2CallProgramTest, EventsBeforeTheReplyAreSkipped) {
+  AmiStandIn eventful("admin", "s3cret", AmiStandIn::LongEventFirst);
+  file.write(credential(eventful.port()));
+  expectAnswer("key=k1&source=2001&destination=1001", 200,
+               R"({"code":200,"destination":"1001","message":"Successfully","source":"2001","variable":""})");
+  ASSERT_TRUE(eventful.waitForSessions(1));
+  EXPECT_EQ(eventful.sessions().at(0), kLogin + originate("SIP/2001", "2001", "50", {"var1=2001", "var2=1001"}));
+  EXPECT_EQ(eventful.resets(), std::vector<bool>{false});
 }
 
 // Looking the Manager Interface's host name up counts in the 5 s given to
