@@ -11,10 +11,10 @@
 // One TCP connection to an Asterisk Manager Interface and the time it is
 // given: looking the host up and connecting together take at most
 // CONNECT_SECONDS, and everything from construction to the close at most
-// RUN_SECONDS. Closing first reads and
-// drops what the peer still sends until it closes its side: a socket
-// closed with unread bytes waiting is reset by the kernel, and the peer
-// may then drop what it had not yet read.
+// RUN_SECONDS. Closing first reads and drops what the peer still sends
+// until it closes its side: a socket closed with unread bytes waiting is
+// reset by the kernel, and the peer may then drop what it had not yet
+// read.
 class ManagerConnection final {
  public:
   static constexpr int CONNECT_SECONDS = 5;
