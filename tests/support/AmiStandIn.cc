@@ -26,6 +26,14 @@ const char kEvent[] =
     "Event: OriginateResponse\r\nPrivilege: call,all\r\nResponse: Failure\r\nChannel: SIP/9999\r\n"
     "Context: from-vexorn-orvane-click2call\r\nExten: 50\r\nReason: 0\r\nUniqueid: <unknown>\r\n\r\n";
 
+// An event longer, in lines and in one line's length, than a reply may be.
+std::string longEvent() {
+  std::string event = "Event: VarSet\r\nPrivilege: dialplan,all\r\nChannel: SIP/9999\r\n";
+  event += "Variable: LONG\r\nValue: " + std::string(8192, 'v') + "\r\n";
+  for (int line = 5; line < 80; ++line) event += "Line" + std::to_string(line) + ": value\r\n";
+  return event + "\r\n";
+}
+
 // Sends `text` while the client keeps reading: when the socket's buffer
 // is full the text is dropped (true); false when the connection is gone.
 bool offerText(int connection, const std::string& text) {
@@ -127,7 +135,9 @@ std::string AmiStandIn::answer(const std::string& frame, State& state) const {
   if (mode_ == Silent || !state.answering) return "";
   const std::string action = header(frame, "Action");
   // Events already on their way come before the reply.
-  const std::string before = mode_ == IgnoreEventsOff && state.events ? kEvent : "";
+  std::string before;
+  if (mode_ == IgnoreEventsOff && state.events) before = kEvent;
+  if (mode_ == LongEventFirst) before = longEvent();
   if (strcasecmp(action.c_str(), "Login") == 0) {
     if (mode_ == MessageOnly) return "Message: Authentication accepted\r\n\r\n";
     if (mode_ == EndlessLine) {
@@ -147,6 +157,9 @@ std::string AmiStandIn::answer(const std::string& frame, State& state) const {
   }
   if (strcasecmp(action.c_str(), "Originate") == 0) {
     if (mode_ == RefuseOriginate) return before + "Response: Error\r\nMessage: Permission denied\r\n\r\n";
+    if (mode_ == RefuseWithSuccessLine) {
+      return before + "Response: Error\r\nMessage: x\r\nResponse: Success\r\n\r\n";
+    }
     return before + "Response: Success\r\nMessage: Originate successfully queued\r\n\r\n";
   }
   if (strcasecmp(action.c_str(), "Logoff") == 0) {

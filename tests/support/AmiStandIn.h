@@ -38,9 +38,16 @@ class AmiStandIn {
     MessageOnly,
     // Refuses an Originate: "Response: Error", "Message: Permission denied".
     RefuseOriginate,
+    // Refuses an Originate with a reply whose later line says
+    // "Response: Success": "Response: Error", "Message: x",
+    // "Response: Success".
+    RefuseWithSuccessLine,
     // Streams events after a login whatever the Login frame says, and
     // sends one right before every later reply.
     IgnoreEventsOff,
+    // Sends an event of 80 lines, one of them 8 KiB long, right before
+    // every reply after the login.
+    LongEventFirst,
     // Accepts the connection and never sends a byte.
     Silent,
     // After the login reply streams events without end and answers nothing.

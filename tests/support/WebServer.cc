@@ -6,8 +6,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "ProcessRun.h"
-
 std::string WebAnswer::header(const std::string& name) const {
   for (const auto& entry : headers) {
     if (strcasecmp(entry.first.c_str(), name.c_str()) == 0) return entry.second;
@@ -29,6 +27,14 @@ std::string WebServer::setting(const std::string& name) {
 std::string WebServer::url(const std::string& pathAndQuery) { return setting("web.url") + pathAndQuery; }
 
 std::string WebServer::stderrPath() { return setting("web.stderr"); }
+
+std::string WebServer::credentialFolder() { return setting("web.credential"); }
+
+ProcessResult WebServer::run(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+  std::vector<std::string> command = {"/bin/bash", ORVANE_PRIVATE_CREDENTIAL_SCRIPT, credentialFolder()};
+  command.insert(command.end(), argv.begin(), argv.end());
+  return runProcess(command, environment);
+}
 
 WebAnswer WebServer::request(const std::string& method, const std::string& pathAndQuery,
                              const std::string& body) {

@@ -4,11 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "ProcessRun.h"
+
 // The throwaway web server that the CTest fixture "web_server" starts
 // (tests web_server_start / web_server_stop, script
 // tests/support/web-server.sh): lighttpd with mod_cgi on a free loopback
 // port, running the suite's web programs as CGI/1.1 scripts under
-// /cgi-bin/NAME. A test that uses it needs the test property
+// /cgi-bin/NAME. It runs in a mount namespace of its own in which its
+// credential folder stands where the programs read their credential file
+// (script tests/support/private-credential.sh): they read the folder's
+// credential.json, never the machine's file. A test that uses it needs the
+// test property
 //   FIXTURES_REQUIRED web_server
 struct WebAnswer {
   int status = 0;
@@ -26,6 +32,12 @@ class WebServer {
   static std::string url(const std::string& pathAndQuery);
   // The file that collects the CGI programs' standard error.
   static std::string stderrPath();
+  // The folder that holds the programs' credential.json.
+  static std::string credentialFolder();
+  // `argv` run as runProcess runs it, in a mount namespace of its own in
+  // which the credential folder stands where the web programs read it.
+  static ProcessResult run(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& environment = {});
   // A request made with curl; `method` "GET" or "POST" (with `body`).
   static WebAnswer request(const std::string& method, const std::string& pathAndQuery,
                            const std::string& body = "");

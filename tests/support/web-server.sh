@@ -2,12 +2,16 @@
 # A throwaway web server for the tests: lighttpd with mod_cgi on a free
 # loopback port, running the given programs as CGI/1.1 scripts under
 # /cgi-bin/NAME. The system's lighttpd instance is neither needed nor touched.
+# The server and its programs run in a mount namespace of their own
+# (private-credential.sh), in which the folder STATE_DIR/credential stands
+# where the programs read their credential file.
 #
 #   web-server.sh start STATE_DIR PROGRAM...   starts it, writes STATE_DIR/settings.conf
 #   web-server.sh stop STATE_DIR               stops it, removes its files
 #
-# settings.conf holds "key=value" lines: web.url (http://127.0.0.1:PORT) and
-# web.stderr (the file that collects the programs' standard error). It
+# settings.conf holds "key=value" lines: web.url (http://127.0.0.1:PORT),
+# web.stderr (the file that collects the programs' standard error) and
+# web.credential (the folder that holds the programs' credential.json). It
 # appears only once the server answers.
 set -uo pipefail
 
@@ -22,6 +26,7 @@ mkdir -p "$state_dir" && state_dir=$(cd "$state_dir" && pwd) || exit 1
 settings="$state_dir/settings.conf"
 pid_file="$state_dir/lighttpd.pid"
 WAIT_SECONDS=30
+namespace="$(cd "$(dirname "$0")" && pwd)/private-credential.sh"
 
 lighttpd=$(command -v lighttpd || ls /usr/sbin/lighttpd 2>/dev/null)
 
@@ -47,7 +52,8 @@ stop_server() {
     fi
     rm -f "$pid_file"
   fi
-  rm -rf "$state_dir/cgi-bin" "$state_dir/www" "$state_dir/lighttpd.conf"
+  rm -rf "$state_dir/cgi-bin" "$state_dir/www" "$state_dir/lighttpd.conf" "$state_dir/credential" \
+    "$state_dir/credential.mnt"
 }
 
 start_server() {
@@ -56,7 +62,7 @@ start_server() {
     echo "lighttpd is not installed" >&2
     return 1
   fi
-  mkdir -p "$state_dir/cgi-bin" "$state_dir/www"
+  mkdir -p "$state_dir/cgi-bin" "$state_dir/www" "$state_dir/credential"
   for program in "$@"; do
     ln -sf "$program" "$state_dir/cgi-bin/$(basename "$program")"
   done
@@ -76,12 +82,14 @@ alias.url = ("/cgi-bin/" => "$state_dir/cgi-bin/")
   cgi.assign = ("" => "")
 }
 CONF
-    if "$lighttpd" -f "$state_dir/lighttpd.conf" >"$state_dir/start.log" 2>&1; then
+    if bash "$namespace" "$state_dir/credential" "$lighttpd" -f "$state_dir/lighttpd.conf" \
+      >"$state_dir/start.log" 2>&1; then
       for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
         if curl -s -o /dev/null "http://127.0.0.1:$port/" 2>/dev/null; then
           {
             echo "web.url=http://127.0.0.1:$port"
             echo "web.stderr=$state_dir/cgi-stderr.log"
+            echo "web.credential=$state_dir/credential"
           } >"$settings.new" && mv "$settings.new" "$settings"
           echo "web server ready on port $port"
           return 0

@@ -55,7 +55,7 @@ class CallinfoProgramTest : public ::testing::TestWithParam<const char*> {
                         const std::vector<std::string>& environment = {}) {
     std::vector<std::string> argv = {ORVANE_CALLINFO_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return runProcess(argv, environment);
+    return WebServer::run(argv, environment);
   }
 
   bool pgsql() const { return std::string(GetParam()) == "pgsql"; }

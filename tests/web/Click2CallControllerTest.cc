@@ -150,6 +150,18 @@ TEST_F(Click2CallControllerTest, DefaultContextAndNoPrefix) {
                                              {"var1=2001", "var2=11987654321"}));
 }
 
+// A host name goes to the system's resolver, /etc/hosts included.
+TEST_F(Click2CallControllerTest, HostNamesAreLookedUp) {
+  AmiStandIn ami("admin", "s3cret");
+  configure(ami.port());
+  manager.setAmiHostname("localhost");
+  {
+    Click2CallController controller;
+    EXPECT_TRUE(controller.dial(&manager, false, "2001", "1001"));
+  }
+  EXPECT_EQ(session(ami), kLogin + originate("SIP/2001", "2001", "50", {"var1=2001", "var2=1001"}));
+}
+
 TEST_F(Click2CallControllerTest, LoginFailures) {
   struct Case {
     const char* name;
@@ -300,8 +312,9 @@ TEST_F(Click2CallControllerTest, PlayFrameLongerThanAllowedIsNotSentCut) {
   EXPECT_EQ(session(ami), kLogin + std::string(kLogoff));
 }
 
-// Asterisk's reply to the Originate decides; events that come before it
-// are skipped, one with a "Response:" header of its own included.
+// Asterisk's reply to the Originate decides by its first line; events
+// that come before it are skipped, one with a "Response:" header of its
+// own included, and one longer than a reply may be.
 TEST_F(Click2CallControllerTest, OriginateReplyDecides) {
   struct Case {
     AmiStandIn::Mode mode;
@@ -309,7 +322,9 @@ TEST_F(Click2CallControllerTest, OriginateReplyDecides) {
     const char* error;
   } cases[] = {
       {AmiStandIn::IgnoreEventsOff, true, nullptr},
+      {AmiStandIn::LongEventFirst, true, nullptr},
       {AmiStandIn::RefuseOriginate, false, "Failure on originate: Permission denied"},
+      {AmiStandIn::RefuseWithSuccessLine, false, "Failure on originate: x"},
   };
   for (const Case& c : cases) {
     AmiStandIn ami("admin", "s3cret", c.mode);
@@ -323,19 +338,23 @@ TEST_F(Click2CallControllerTest, OriginateReplyDecides) {
   }
 }
 
-// A peer that stalls or floods ends the run within its bound, with the
-// failure of the step it was in. The cases run side by side.
+// A peer that stalls or floods ends the run at its bound, with the failure
+// of the step it was in: 10 s for the whole run, 5 s to connect, and at
+// once for a line longer than a reply's line may be. The cases run side by
+// side.
 TEST(Click2CallTimeOutTest, StalledOrFloodingPeersEndTheRunInTime) {
+  // How much later than its bound a run may end on a loaded machine.
+  const double marginSeconds = 3;
   struct Case {
     const char* name;
     AmiStandIn::Mode mode;  // Normal: a listener whose queue is full
     const char* error;
-    int boundSeconds;
+    double boundSeconds;
   } cases[] = {
-      {"never answers", AmiStandIn::Silent, "Failure on read", ManagerConnection::RUN_SECONDS},
-      {"endless line", AmiStandIn::EndlessLine, "Failure on read", ManagerConnection::RUN_SECONDS},
-      {"endless events", AmiStandIn::EndlessEvents, "Failure on originate: no reply", ManagerConnection::RUN_SECONDS},
-      {"no connection", AmiStandIn::Normal, "Failure on connect", ManagerConnection::CONNECT_SECONDS},
+      {"never answers", AmiStandIn::Silent, "Failure on read", 10},
+      {"endless line", AmiStandIn::EndlessLine, "Failure on read", 0},
+      {"endless events", AmiStandIn::EndlessEvents, "Failure on originate: no reply", 10},
+      {"no connection", AmiStandIn::Normal, "Failure on connect", 5},
   };
   const size_t count = sizeof(cases) / sizeof(cases[0]);
   std::vector<std::string> errors(count);
@@ -358,7 +377,8 @@ TEST(Click2CallTimeOutTest, StalledOrFloodingPeersEndTheRunInTime) {
   for (std::thread& run : runs) run.join();
   for (size_t i = 0; i < count; ++i) {
     EXPECT_EQ(errors[i], cases[i].error) << cases[i].name;
-    EXPECT_LT(seconds[i], cases[i].boundSeconds + 5) << cases[i].name;
+    EXPECT_GE(seconds[i], cases[i].boundSeconds - 1) << cases[i].name;
+    EXPECT_LE(seconds[i], cases[i].boundSeconds + marginSeconds) << cases[i].name;
   }
 }
 
@@ -456,7 +476,10 @@ TEST(ManagerReaderTest, RepliesAreBoundedAndMustSaySuccess) {
     bool success;
   } cases[] = {
       {"Response: Success\r\nMessage: Authentication accepted\r\n\r\n", true, true},
-      {"Message: Authentication accepted\nResponse: Success\n\n", true, true},
+      {"Response: Success\nMessage: Authentication accepted\n\n", true, true},
+      // Only the first line says whether a reply accepts.
+      {"Message: Authentication accepted\nResponse: Success\n\n", true, false},
+      {"Response: Error\r\nMessage: x\r\nResponse: Success\r\n\r\n", true, false},
       {"Response: Error\r\nMessage: Authentication failed\r\n\r\n", true, false},
       {"Response: Success\r\n", false, true},
       {"Response: Successful\r\n\r\n", true, false},
@@ -482,16 +505,32 @@ TEST(ManagerReaderTest, RepliesAreBoundedAndMustSaySuccess) {
   ::close(input);
 }
 
+// An event of `lines` lines, the second of them `longest` bytes long.
+std::string event(size_t lines, size_t longest) {
+  std::string text = "Event: VarSet\r\nValue: " + std::string(longest, 'v') + "\r\n";
+  for (size_t i = 2; i < lines; ++i) text += "Key: value\r\n";
+  return text + "\r\n";
+}
+
 TEST(ManagerReaderTest, ResponseSkipsEventsAndGivesItsMessage) {
+  const std::string queued = "Response: Success\r\nMessage: Originate successfully queued\r\n\r\n";
+  std::string tooLong = "Response: Success\r\n";
+  for (size_t i = 1; i <= ManagerReader::MAX_LINES; ++i) tooLong += "Key: value\r\n";
   struct Case {
     std::string input;
     bool complete;
     bool success;
     const char* message;
   } cases[] = {
-      {"\r\nEvent: OriginateResponse\r\nResponse: Failure\r\n\r\nResponse: Success\r\n"
-       "Message: Originate successfully queued\r\n\r\n",
-       true, true, "Originate successfully queued"},
+      {"\r\nEvent: OriginateResponse\r\nResponse: Failure\r\n\r\n" + queued, true, true,
+       "Originate successfully queued"},
+      // Events are dropped whatever their length; the reply's bounds hold.
+      {event(80, 10) + event(3, 3 * ManagerReader::MAX_LINE) + "\n\n" + event(2, 0) + queued, true, true,
+       "Originate successfully queued"},
+      {event(80, ManagerReader::MAX_LINE) + tooLong + "\r\n", false, false, ""},
+      {"Response: Success\r\nValue: " + std::string(ManagerReader::MAX_LINE, 'v') + "\r\n\r\n", false, false, ""},
+      {"Event: VarSet\r\nValue: " + std::string(3 * ManagerReader::MAX_LINE, 'v'), false, false, ""},
+      {"Resp\r\n\r\n" + queued, true, true, "Originate successfully queued"},
       {"Response: Error\r\nMessage:   Permission denied\r\n\r\n", true, false, "Permission denied"},
       {"Response: Error\r\nMessages: x\r\n\r\n", true, false, ""},
       {"Event: FullyBooted\r\n\r\n", false, false, ""},

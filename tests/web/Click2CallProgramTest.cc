@@ -2,13 +2,16 @@
 // against the Manager Interface stand-in.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "AmiStandIn.h"
 #include "ClosedPort.h"
 #include "CredentialFile.h"
+#include "CredentialSentinel.h"
 #include "ProcessRun.h"
+#include "SilentResolver.h"
 #include "WebServer.h"
 
 namespace {
@@ -50,7 +53,7 @@ class Click2CallProgramTest : public ::testing::Test {
                         const std::vector<std::string>& environment = {}) {
     std::vector<std::string> argv = {ORVANE_CLICK2CALL_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return runProcess(argv, environment);
+    return WebServer::run(argv, environment);
   }
 
   CredentialFile file;
@@ -77,17 +80,65 @@ TEST_F(Click2CallProgramTest, DialThroughTheWebServer) {
   EXPECT_EQ(ami.resets(), std::vector<bool>(3, false));
 }
 
+// The reply's first line decides, whatever lines follow it.
 TEST_F(Click2CallProgramTest, RefusedOriginateAnswers409) {
-  AmiStandIn refusing("admin", "s3cret", AmiStandIn::RefuseOriginate);
-  file.write(credential(refusing.port()));
-  expectAnswer("key=k1&source=2001&destination=1001", 409,
-               R"({"code":409,"destination":"1001","message":"Failure on execute dial: Failure on originate: Permission denied",)"
-               R"("source":"2001","variable":""})");
-  expectAnswer("key=k1&source=2001&destination=1001&bridge=1&branch=300", 409,
-               R"({"branch":"300","code":409,"destination":"1001","message":"Failure on execute bridge: Failure on originate: Permission denied",)"
-               R"("source":"2001","variable":""})");
-  ASSERT_TRUE(refusing.waitForSessions(2));
-  EXPECT_EQ(refusing.resets(), std::vector<bool>(2, false));
+  struct Case {
+    AmiStandIn::Mode mode;
+    std::string message;
+  } cases[] = {
+      {AmiStandIn::RefuseOriginate, "Permission denied"},
+      {AmiStandIn::RefuseWithSuccessLine, "x"},
+  };
+  for (const Case& c : cases) {
+    AmiStandIn refusing("admin", "s3cret", c.mode);
+    file.write(credential(refusing.port()));
+    expectAnswer("key=k1&source=2001&destination=1001", 409,
+                 R"({"code":409,"destination":"1001","message":"Failure on execute dial: Failure on originate: )" +
+                     c.message + R"(","source":"2001","variable":""})");
+    expectAnswer("key=k1&source=2001&destination=1001&bridge=1&branch=300", 409,
+                 R"({"branch":"300","code":409,"destination":"1001","message":"Failure on execute bridge: Failure on originate: )" +
+                     c.message + R"(","source":"2001","variable":""})");
+    ASSERT_TRUE(refusing.waitForSessions(2));
+    EXPECT_EQ(refusing.resets(), std::vector<bool>(2, false));
+  }
+}
+
+// Events that a server sends although the login said "Events: off" come
+// before the reply and do not count, however long they are.
+TEST_F(Click2CallProgramTest, EventsBeforeTheReplyAreSkipped) {
+  AmiStandIn eventful("admin", "s3cret", AmiStandIn::LongEventFirst);
+  file.write(credential(eventful.port()));
+  expectAnswer("key=k1&source=2001&destination=1001", 200,
+               R"({"code":200,"destination":"1001","message":"Successfully","source":"2001","variable":""})");
+  ASSERT_TRUE(eventful.waitForSessions(1));
+  EXPECT_EQ(eventful.sessions().at(0), kLogin + originate("SIP/2001", "2001", "50", {"var1=2001", "var2=1001"}));
+  EXPECT_EQ(eventful.resets(), std::vector<bool>{false});
+}
+
+// Looking the Manager Interface's host name up counts in the 5 s given to
+// connect: name servers that never answer end the run after it.
+TEST_F(Click2CallProgramTest, NameLookupEndsWithinTheConnectBound) {
+  file.write(R"({"username":"admin","secret":"s3cret","hostname":"ami.example","port":5038})");
+  const auto start = std::chrono::steady_clock::now();
+  ProcessResult run = WebServer::run(withSilentResolver({ORVANE_CLICK2CALL_PATH, "-c", "2001", "1001"}));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(run.exitStatus, 1) << run.error;
+  EXPECT_EQ(run.output, cgi(409, R"({"code":409,"destination":"1001","message":"Failure on execute dial: Failure on hostname address",)"
+                                 R"("source":"2001","variable":""})"));
+  EXPECT_GE(seconds, 5 - 1);
+  EXPECT_LE(seconds, 5 + 3);
+}
+
+// While the programs run on the tests' credential file, the machine's file
+// (a sentinel when the machine has none) stays as it was.
+TEST_F(Click2CallProgramTest, TheMachinesCredentialFileIsLeftAlone) {
+  expectAnswer("key=k1&source=2001&destination=1001", 200,
+               R"({"code":200,"destination":"1001","message":"Successfully","source":"2001","variable":""})");
+  ProcessResult run = console({"-c", "2001", "1001"});
+  EXPECT_EQ(run.exitStatus, 0) << run.error;
+  ASSERT_TRUE(ami.waitForSessions(2));
+  std::string why;
+  EXPECT_TRUE(CredentialSentinel::unchanged(why)) << why;
 }
 
 TEST_F(Click2CallProgramTest, ChannelTechnology) {

@@ -1,7 +1,6 @@
 #include "web/Click2CallController.h"
 
 #include <json/reader.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -81,19 +80,13 @@ bool Click2CallController::open(const Manager* manager) {
 }
 
 bool Click2CallController::login(const Manager* manager) {
-  addrinfo hints = {};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(manager->getAmiHostname(), nullptr, &hints, &found) != 0 || found == nullptr) {
+  // The name lookup counts in the connection's time.
+  connection_.reset(new ManagerConnection());
+  sockaddr_in address = {};
+  if (!connection_->lookUp(manager->getAmiHostname(), address)) {
     throw OrvaneAgiException(500, "Failure on hostname address");
   }
-  sockaddr_in address = {};
-  std::memcpy(&address, found->ai_addr, sizeof(address));
-  ::freeaddrinfo(found);
   address.sin_port = htons(static_cast<uint16_t>(manager->getAmiPort()));
-
-  connection_.reset(new ManagerConnection());
   if (!connection_->isOpen()) throw OrvaneAgiException(500, "Failure on appendRow socket");
   if (!connection_->connect(address)) throw OrvaneAgiException(500, "Failure on connect");
   ManagerReader& reader = connection_->reader();

@@ -10,13 +10,19 @@ Deadline Deadline::earlier(const Deadline& other) const {
   return at_ <= other.at_ ? *this : other;
 }
 
+std::chrono::milliseconds Deadline::left(std::chrono::milliseconds most) const {
+  if (!bounded_) return most;
+  const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(at_ - Clock::now());
+  if (until.count() <= 0) return std::chrono::milliseconds(0);
+  return until < most ? until : most;
+}
+
 bool Deadline::wait(int descriptor, short events) const {
   for (;;) {
     int timeout = -1;
     if (bounded_) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(at_ - Clock::now()).count();
-      if (left <= 0) return false;
-      timeout = left > 60000 ? 60000 : static_cast<int>(left);
+      timeout = static_cast<int>(left(std::chrono::seconds(60)).count());
+      if (timeout == 0) return false;
     }
     pollfd entry = {descriptor, events, 0};
     const int ready = ::poll(&entry, 1, timeout);

@@ -6,18 +6,24 @@
 
 #include <cerrno>
 
+#include "web/HostLookup.h"
+
 ManagerConnection::ManagerConnection()
     : deadline_(Deadline::in(std::chrono::seconds(RUN_SECONDS))),
+      connecting_(deadline_.earlier(Deadline::in(std::chrono::seconds(CONNECT_SECONDS)))),
       descriptor_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)),
       reader_(descriptor_, deadline_) {}
 
 ManagerConnection::~ManagerConnection() { close(); }
 
+bool ManagerConnection::lookUp(const char* host, sockaddr_in& address) const {
+  return HostLookup::ipv4(host, connecting_, address);
+}
+
 bool ManagerConnection::connect(const sockaddr_in& address) {
   if (::connect(descriptor_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
     if (errno != EINPROGRESS && errno != EINTR) return false;
-    const Deadline connecting = deadline_.earlier(Deadline::in(std::chrono::seconds(CONNECT_SECONDS)));
-    if (!connecting.wait(descriptor_, POLLOUT)) return false;
+    if (!connecting_.wait(descriptor_, POLLOUT)) return false;
     int error = 0;
     socklen_t length = sizeof(error);
     if (::getsockopt(descriptor_, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return false;

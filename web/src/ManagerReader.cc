@@ -23,6 +23,35 @@ bool ManagerReader::fill() {
   }
 }
 
+bool ManagerReader::fillLineStart(size_t count) {
+  while (buffer_.size() < count && buffer_.find('\n') == std::string::npos) {
+    if (!fill()) return false;
+  }
+  return true;
+}
+
+bool ManagerReader::skipFrame() {
+  // Only the length of the line being dropped is kept, and whether it was
+  // a lone CR so far: the frame ends at an empty line.
+  size_t length = 0;
+  bool carriageReturn = false;
+  for (;;) {
+    for (size_t i = 0; i < buffer_.size(); ++i) {
+      if (buffer_[i] != '\n') {
+        carriageReturn = buffer_[i] == '\r';
+        ++length;
+      } else if (length == 0 || (length == 1 && carriageReturn)) {
+        buffer_.erase(0, i + 1);
+        return true;
+      } else {
+        length = 0;
+      }
+    }
+    buffer_.clear();
+    if (!fill()) return false;
+  }
+}
+
 bool ManagerReader::readLine(std::string& line) {
   for (;;) {
     const size_t end = buffer_.find('\n');
@@ -48,18 +77,18 @@ bool ManagerReader::readReply(std::vector<std::string>& lines) {
 }
 
 bool ManagerReader::readResponse(std::vector<std::string>& lines) {
-  // An event can carry a "Response:" header too, but never first.
-  do {
-    if (!readReply(lines)) return false;
-  } while (lines.empty() || lines[0].compare(0, sizeof(kResponse) - 1, kResponse) != 0);
-  return true;
+  // An event can carry a "Response:" header too, but never first. The
+  // bounds of a reply apply to the reply alone: events are skipped.
+  const size_t prefix = sizeof(kResponse) - 1;
+  for (;;) {
+    if (!fillLineStart(prefix)) return false;
+    if (buffer_.compare(0, prefix, kResponse) == 0) return readReply(lines);
+    if (!skipFrame()) return false;
+  }
 }
 
 bool ManagerReader::isSuccess(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) {
-    if (line == "Response: Success") return true;
-  }
-  return false;
+  return !lines.empty() && lines[0] == "Response: Success";
 }
 
 std::string ManagerReader::value(const std::vector<std::string>& lines, const std::string& name) {

@@ -16,6 +16,9 @@ class Deadline final {
 
   // The earlier of the two.
   Deadline earlier(const Deadline& other) const;
+  // The time until the deadline (zero once it came), at most `most`;
+  // `most` when it never comes.
+  std::chrono::milliseconds left(std::chrono::milliseconds most) const;
   // Waits until `descriptor` is ready for `events` (poll flags), or has
   // hung up or failed; false when the deadline came first or poll failed.
   bool wait(int descriptor, short events) const;

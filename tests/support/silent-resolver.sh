@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs a command where host names cannot be looked up in time: in a network
+# namespace of its own, whose only interface is loopback, and a mount
+# namespace in which /etc/resolv.conf names three name servers on loopback
+# that take every query and never answer. Names in /etc/hosts still
+# resolve. Needs root.
+#
+#   silent-resolver.sh COMMAND [ARGUMENT...]
+#
+# The command runs with the environment it is given (the tools are found
+# without PATH); its exit status is the script's.
+set -euo pipefail
+
+if [ $# -lt 1 ]; then
+  echo "usage: $0 COMMAND [ARGUMENT...]" >&2
+  exit 2
+fi
+
+exec unshare --net --mount --propagation private -- bash -c '
+set -euo pipefail
+ip link set lo up
+scratch=$(mktemp -d)
+trap "rm -rf \"\$scratch\"" EXIT
+printf "nameserver 127.0.0.53\nnameserver 127.0.0.54\nnameserver 127.0.0.55\n" >"$scratch/resolv.conf"
+mount --bind "$scratch/resolv.conf" /etc/resolv.conf
+# The name servers: sockets on port 53 that are never read.
+exec 3< <(python3 -c "
+import socket, sys, time
+udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+udp.bind((\"0.0.0.0\", 53))
+tcp = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+tcp.bind((\"0.0.0.0\", 53))
+tcp.listen(16)
+print(\"ready\", flush=True)
+time.sleep(3600)
+")
+silent=$!
+read -r ready <&3
+status=0
+"$@" || status=$?
+kill "$silent" 2>/dev/null || true
+exit "$status"
+' silent-resolver "$@"
