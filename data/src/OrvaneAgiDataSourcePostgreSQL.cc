@@ -35,13 +35,14 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryPostgreSQL(const cha
     const std::string options =
         std::string(SqlScanner::kPostgreSqlQuotingOptions) + " -c statement_timeout=30s";
     const char* keys[] = {"dbname", "user", "password", "hostaddr", "port", "connect_timeout",
-                          "options", nullptr};
+                          "client_encoding", "options", nullptr};
     const char* values[] = {database_.str().c_str(),
                             username_.str().c_str(),
                             password_.str().c_str(),
                             hostname_.str().c_str(),
                             port.c_str(),
                             "5",
+                            SqlScanner::kPostgreSqlClientEncoding,
                             options.c_str(),
                             nullptr};
     // A client library that cannot be loaded fails as the connection does.
