@@ -30,18 +30,28 @@ class Walk {
   bool step() {
     const char c = text_[at_];
     const char next = charAt(at_ + 1);
+    // The first */ in the SQL of a comment the server runs ends it, as one
+    // piece: its '/' opens no comment with a '*' after it.
+    if (runComment_ && c == '*' && next == '/') {
+      at_ += 2;
+      runComment_ = false;
+      return true;
+    }
     if (const Size length = placeholderAt(at_)) return placeholder(length);
     if (c == '-' && next == '-' && dashesStartComment()) return lineComment(2);
     if (c == '#' && dialect_ == SqlScanner::MYSQL) return lineComment(1);
     if (c == '/' && next == '*') {
       if (dialect_ == SqlScanner::MYSQL) {
-        if (text_.compare(at_, 4, "/*M!") == 0 || (text_.compare(at_, 3, "/*!") == 0 && isDigit(charAt(at_ + 3)))) {
+        // A number put right after /*! would become its version.
+        if (text_.compare(at_, 4, "/*M!") == 0 ||
+            (text_.compare(at_, 3, "/*!") == 0 && (isDigit(charAt(at_ + 3)) || placeholderAt(at_ + 3) > 0))) {
           return versionedComment();
         }
         // The server runs the text of /*! ... */: it is read as SQL, and
         // so is the */ that ends it.
         if (text_.compare(at_, 3, "/*!") == 0) {
           at_ += 3;
+          runComment_ = true;
           return true;
         }
       }
@@ -104,6 +114,7 @@ class Walk {
     token.kind = SqlToken::PLACEHOLDER;
     token.begin = at_;
     token.end = at_ + length;
+    placeholderEnd_ = token.end;
     add(std::move(token));
     return true;
   }
@@ -199,6 +210,7 @@ class Walk {
       const Size length = placeholderAt(at);
       if (at + length > end) return fail("A placeholder runs past the end of a versioned comment");
     }
+    runComment_ = true;
     at_ += opening;
     return true;
   }
@@ -206,13 +218,23 @@ class Walk {
   // Whether the one character at `at` is a word of its own that is one of
   // `letters`, in the plain SQL being read.
   bool letterWord(Size at, const char* letters) const {
-    if (at < codeStart_ || at >= text_.size() || std::strchr(letters, text_[at]) == nullptr) return false;
+    if (at < codeStart_ || at >= text_.size() || text_[at] == '\0' ||
+        std::strchr(letters, text_[at]) == nullptr) {
+      return false;
+    }
     return at == 0 || !SqlScanner::continuesWord(text_[at - 1]);
   }
 
   // The '...' text at the current position, with its prefix: a word of one
   // letter right before the quote (E, N; B, X) or PostgreSQL's U&.
   bool text() {
+    // Whether a letter (or U&) between a placeholder and the quote is the
+    // text's prefix depends on the number written there.
+    if (placeholderEnd_ != std::string::npos &&
+        ((at_ == placeholderEnd_ + 1 && isLetter(static_cast<unsigned char>(text_[placeholderEnd_]))) ||
+         (at_ == placeholderEnd_ + 2 && text_[at_ - 1] == '&' && (text_[at_ - 2] == 'U' || text_[at_ - 2] == 'u')))) {
+      return fail("A placeholder outside quotes runs into the text after it");
+    }
     Size prefix = 0;
     bool backslashes = false;
     bool encoded = false;
@@ -360,6 +382,8 @@ class Walk {
   Size continuesAt_ = std::string::npos;
   bool continuesWithBackslashes_ = false;
   bool continuesEncoded_ = false;
+  bool runComment_ = false;
+  Size placeholderEnd_ = std::string::npos;
 };
 
 }  // namespace

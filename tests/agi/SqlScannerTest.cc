@@ -125,7 +125,15 @@ TEST(SqlScanner, MySql) {
       {"select /*+ SET_VAR(x='*/') */ _${v}", "An optimizer hint holds a quote"},
       {"select 'a\\'", kNoEnd},
       {"select `a``", "A quoted identifier has no end"},
-      {"select _${v}e5, N_${v}'x'", "bare bare"},
+      {"select _${v}e5, N_${v}'x', _${v}_utf8mb4'x', _${v}&'x'", "bare bare bare bare"},
+      // Whether the letter is a prefix depends on the number written before it.
+      {"select _${v}x'41'", "A placeholder outside quotes runs into the text after it"},
+      {"select _${v}N'a'", "A placeholder outside quotes runs into the text after it"},
+      // The */ that ends a comment the server runs is one piece.
+      {"select /*! 1 */*/ '_${v}', /*!50700 2 */*/ _${v}", "text'\\ bare"},
+      // A number right after /*! would be its version.
+      {"select /*!_${v} 'a' */", "A versioned comment holds a quote or a comment"},
+      {"select /*!_${v} + 1 */", "bare"},
   });
 }
 
