@@ -15,10 +15,8 @@
 
 namespace {
 
-const char kCanary[] = "canary_player";
 const int kCanaryRows = 3;
-const std::vector<std::string> kSetUp = {"drop table if exists canary_player", "create table canary_player (id int)",
-                                         "insert into canary_player values (1), (2), (3)"};
+const size_t kSetUpSteps = 3;
 
 std::string xmlText(const std::string& text) {
   std::string escaped;
@@ -40,9 +38,10 @@ std::string dataSource(const char* alias, bool postgresql, const DbServerSetting
          "\" username=\"" + db.user + "\" password=\"" + db.password + "\" database=\"" + db.database + "\"/>";
 }
 
-// One call of the player on a session: the canary table is made afresh
-// through the main user ("main"), the steps run on the session ("s"), and
-// the canary's rows are counted last ("left=N").
+// One call of the player on a session: the canary table (one for each test,
+// as tests run side by side on the same servers) is made afresh through the
+// main user ("main"), the steps run on the session ("s"), and the canary's
+// rows are counted last ("left=N").
 struct SessionRun {
   // How each query step ended, by its position in the block (the set-up
   // first).
@@ -51,12 +50,13 @@ struct SessionRun {
   AgiCall call;
 };
 
-SessionRun runOnSession(const SqlSession& session, const std::vector<std::string>& statements,
-                        const std::vector<std::string>& arguments) {
+SessionRun runOnSession(const std::string& canary, const SqlSession& session,
+                        const std::vector<std::string>& statements, const std::vector<std::string>& arguments) {
   const DbServerSettings main = session.postgresql ? DbServers::postgresql() : DbServers::mysql();
   // One statement a step: the steps read the first result only.
   std::string steps;
-  for (const std::string& setUp : kSetUp) {
+  for (const std::string& setUp : {"drop table if exists " + canary, "create table " + canary + " (id int)",
+                                   "insert into " + canary + " values (1), (2), (3)"}) {
     steps += "<step type=\"query\" data-source=\"main\" variable=\"setup\">" + setUp + "</step>\n";
   }
   for (size_t i = 0; i < statements.size(); ++i) {
@@ -66,8 +66,8 @@ SessionRun runOnSession(const SqlSession& session, const std::vector<std::string
   for (size_t i = 0; i < statements.size(); ++i) {
     steps += "<step type=\"verbose\">r" + std::to_string(i) + "=_${q" + std::to_string(i) + ".v}</step>\n";
   }
-  steps += "<step type=\"query\" data-source=\"main\" variable=\"left\">select count(*) as n from " +
-           std::string(kCanary) + "</step>\n<step type=\"verbose\">left=_${left.n}</step>";
+  steps += "<step type=\"query\" data-source=\"main\" variable=\"left\">select count(*) as n from " + canary +
+           "</step>\n<step type=\"verbose\">left=_${left.n}</step>";
   TempDirectory dir(TempDirectory::Enter);
   SessionRun run;
   run.call = playTemplate(dir,
@@ -90,7 +90,7 @@ SessionRun runOnSession(const SqlSession& session, const std::vector<std::string
 }
 
 SqlOutcome outcomeOf(const SessionRun& run, size_t statement) {
-  const auto found = run.outcomes.find(static_cast<int>(statement + kSetUp.size()) + 1);
+  const auto found = run.outcomes.find(static_cast<int>(statement + kSetUpSteps) + 1);
   return found == run.outcomes.end() ? COMES_BACK : found->second;
 }
 
@@ -104,7 +104,8 @@ const char* outcomeName(SqlOutcome outcome) {
 }
 
 TEST(QuerySubstitution, EveryValueComesBackOrIsRefusedWhateverTheSessionDefaults) {
-  const std::vector<std::string> values = hostileValues(kCanary);
+  const std::string canary = "canary_player_values";
+  const std::vector<std::string> values = hostileValues(canary);
   std::vector<std::string> arguments;
   for (const std::string& value : values) arguments.push_back(value);
   for (const SqlSession& session : sqlSessions()) {
@@ -116,7 +117,7 @@ TEST(QuerySubstitution, EveryValueComesBackOrIsRefusedWhateverTheSessionDefaults
         statements.push_back(hexQuery(session.postgresql, writeForm(form, "_${arg." + std::to_string(v + 2) + "}")));
       }
     }
-    const SessionRun run = runOnSession(session, statements, arguments);
+    const SessionRun run = runOnSession(canary, session, statements, arguments);
     ASSERT_EQ(run.call.exitStatus, 0);
     for (size_t f = 0; f < forms.size(); ++f) {
       for (size_t v = 0; v < values.size(); ++v) {
@@ -138,6 +139,7 @@ TEST(QuerySubstitution, EveryValueComesBackOrIsRefusedWhateverTheSessionDefaults
 // reads a comment the step reads one too, so a value starting with a line
 // end cannot end it.
 TEST(QuerySubstitution, DashesReadAsTheServerReadsThem) {
+  const std::string canary = "canary_player_dashes";
   std::vector<std::string> characters;
   for (int c = 1; c < 0x100; ++c) {
     if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;  // not in XML
@@ -151,10 +153,10 @@ TEST(QuerySubstitution, DashesReadAsTheServerReadsThem) {
     SCOPED_TRACE(session.name);
     std::vector<std::string> statements;
     for (const std::string& c : characters) {
-      statements.push_back("select count(*) as v from " + std::string(kCanary) + " where id = 0 --" + c +
+      statements.push_back("select count(*) as v from " + canary + " where id = 0 --" + c +
                            " and '_${arg.2}' = 'x'");
     }
-    const SessionRun run = runOnSession(session, statements, {"\nor 1=1 -- x"});
+    const SessionRun run = runOnSession(canary, session, statements, {"\nor 1=1 -- x"});
     for (size_t i = 0; i < statements.size(); ++i) {
       EXPECT_FALSE(contains(run.texts, "r" + std::to_string(i) + "=" + std::to_string(kCanaryRows)))
           << ::testing::PrintToString(characters[i]);
@@ -167,6 +169,7 @@ TEST(QuerySubstitution, DashesReadAsTheServerReadsThem) {
 // number, and one holding a quote is refused, whether the server runs or
 // skips it.
 TEST(QuerySubstitution, VersionedCommentsReadTheSameRunOrSkipped) {
+  const std::string canary = "canary_player_versioned";
   const SqlSession session{"mysql", false, &DbServers::mysql};
   std::vector<std::string> statements;
   for (const std::string& opening : versionedCommentOpenings()) {
@@ -175,8 +178,8 @@ TEST(QuerySubstitution, VersionedCommentsReadTheSameRunOrSkipped) {
     statements.push_back("select 'a' as v " + opening + " , '_${arg.3}' as w */");
     statements.push_back("select 1 as a " + opening + " it's */, _${arg.2} as v -- '");
   }
-  const SessionRun run = runOnSession(
-      session, statements, {"5", "*/; delete from " + std::string(kCanary) + "; select 1 as v -- x"});
+  const SessionRun run =
+      runOnSession(canary, session, statements, {"5", "*/; delete from " + canary + "; select 1 as v -- x"});
   for (size_t i = 0; i < statements.size(); ++i) {
     const bool number = i % 4 == 0;
     EXPECT_STREQ(outcomeName(outcomeOf(run, i)), outcomeName(number ? COMES_BACK : REFUSED)) << statements[i];
@@ -192,7 +195,8 @@ TEST(QuerySubstitution, VersionedCommentsReadTheSameRunOrSkipped) {
 // The attacks that once deleted rows, each as a whole call: the statement
 // is refused, or it runs and the canary keeps its rows.
 TEST(QuerySubstitution, KnownAttacksLeaveTheRowsAlone) {
-  const std::string run = "; delete from " + std::string(kCanary) + "; select 1 as v -- ";
+  const std::string canary = "canary_player_attacks";
+  const std::string run = "; delete from " + canary + "; select 1 as v -- ";
   const struct {
     SqlSession session;
     const char* statement;
@@ -204,16 +208,16 @@ TEST(QuerySubstitution, KnownAttacksLeaveTheRowsAlone) {
       {{"pgsql_sjis", true, &DbServers::postgresqlSjisSession}, "select E'_${arg.2}' as v", "\x95\x5C\x27" + run,
        SERVER_REFUSES},
       {{"pgsql", true, &DbServers::postgresql},
-       "DO $$ BEGIN INSERT INTO canary_player VALUES (length('_${arg.2}')); END $$",
-       "x')); DELETE FROM canary_player; INSERT INTO canary_player VALUES (length('y", REFUSED},
+       "DO $$ BEGIN INSERT INTO canary_player_attacks VALUES (length('_${arg.2}')); END $$",
+       "x')); DELETE FROM canary_player_attacks; INSERT INTO canary_player_attacks VALUES (length('y", REFUSED},
       {{"mysql", false, &DbServers::mysql}, "select 1 as a /*!999999 it's */, _${arg.2} as v -- '",
-       "(select count(*) from canary_player) as v" + run, REFUSED},
+       "(select count(*) from canary_player_attacks) as v" + run, REFUSED},
       {{"mysql", false, &DbServers::mysql}, "select 'a' as v /*!50700 , '_${arg.2}' as w */", "*/" + run, REFUSED},
       {{"pgsql", true, &DbServers::postgresql}, "select U&'_${arg.2}' as v", "\\0041", REFUSED},
   };
   for (const auto& attack : attacks) {
     SCOPED_TRACE(attack.statement);
-    const SessionRun call = runOnSession(attack.session, {attack.statement}, {attack.value});
+    const SessionRun call = runOnSession(canary, attack.session, {attack.statement}, {attack.value});
     EXPECT_STREQ(outcomeName(outcomeOf(call, 0)), outcomeName(attack.outcome));
     EXPECT_TRUE(contains(call.texts, "left=" + std::to_string(kCanaryRows))) << ::testing::PrintToString(call.texts);
   }
