@@ -17,7 +17,9 @@
 //  - an SQL NULL replaces a bare placeholder, or a quoted text that holds
 //    only the placeholder, with NULL (with the text's prefix when the server
 //    knows it: E, N);
-//  - placeholders inside comments stay as they are.
+//  - placeholders inside comments stay as they are; the text of a MySQL
+//    versioned comment (/*!NNNNN ... */, /*M! ... */) is SQL, where a value
+//    must be a number.
 // Anything else (a statement that does not read, a column the row lacks, a
 // text where a number must stand, a placeholder in a quoted identifier or in
 // a text the server decodes: U&'', B'', X'', NULL inside a longer text or
