@@ -1,5 +1,6 @@
 #include "agi/SqlScanner.h"
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -29,22 +30,34 @@ class Walk {
   bool step() {
     const char c = text_[at_];
     const char next = charAt(at_ + 1);
+    // The first */ in the SQL of a comment the server runs ends it, as one
+    // piece: its '/' opens no comment with a '*' after it.
+    if (runComment_ && c == '*' && next == '/') {
+      at_ += 2;
+      runComment_ = false;
+      return true;
+    }
     if (const Size length = placeholderAt(at_)) return placeholder(length);
     if (c == '-' && next == '-' && dashesStartComment()) return lineComment(2);
     if (c == '#' && dialect_ == SqlScanner::MYSQL) return lineComment(1);
     if (c == '/' && next == '*') {
       if (dialect_ == SqlScanner::MYSQL) {
-        // The server runs the text of /*! ... */ and /*M! ... */: it is
-        // read as SQL, and so is the */ that ends it.
-        const Size run = text_.compare(at_, 3, "/*!") == 0 ? 3 : text_.compare(at_, 4, "/*M!") == 0 ? 4 : 0;
-        if (run > 0) {
-          at_ += run;
+        // A number put right after /*! would become its version.
+        if (text_.compare(at_, 4, "/*M!") == 0 ||
+            (text_.compare(at_, 3, "/*!") == 0 && (isDigit(charAt(at_ + 3)) || placeholderAt(at_ + 3) > 0))) {
+          return versionedComment();
+        }
+        // The server runs the text of /*! ... */: it is read as SQL, and
+        // so is the */ that ends it.
+        if (text_.compare(at_, 3, "/*!") == 0) {
+          at_ += 3;
+          runComment_ = true;
           return true;
         }
       }
       return blockComment();
     }
-    if (c == '\'') return quoted(SqlToken::TEXT, '\'', textTakesBackslashes());
+    if (c == '\'') return text();
     if (c == '"') {
       if (dialect_ == SqlScanner::MYSQL) return quoted(SqlToken::TEXT, '"', true);
       return quoted(SqlToken::IDENTIFIER, '"', false);
@@ -101,6 +114,7 @@ class Walk {
     token.kind = SqlToken::PLACEHOLDER;
     token.begin = at_;
     token.end = at_ + length;
+    placeholderEnd_ = token.end;
     add(std::move(token));
     return true;
   }
@@ -178,41 +192,91 @@ class Walk {
     return comment(at, 2, 2);
   }
 
-  // Length of the prefix letter (E, N) of the '...' text at the current
-  // position: a word of that one letter right before the quote.
-  Size textPrefix() const {
-    if (at_ == 0 || at_ - 1 < codeStart_) return 0;
-    const char letter = text_[at_ - 1];
-    const bool known = letter == 'N' || letter == 'n' ||
-                       (dialect_ == SqlScanner::POSTGRESQL && (letter == 'E' || letter == 'e'));
-    if (!known) return 0;
-    if (at_ >= 2 && SqlScanner::continuesWord(text_[at_ - 2])) return 0;
-    return 1;
+  // A /*!NNNNN ... */ or /*M! ... */ comment: a server skips or runs its
+  // text depending on its version and kind, so it is read the same both
+  // ways or refused. With no quote, '#', "--" or "/*" inside it ends at its
+  // first */ either way; its text is then read as SQL (a placeholder in it
+  // takes a number), and so is the */ that ends it.
+  bool versionedComment() {
+    const Size opening = text_[at_ + 2] == 'M' ? 4 : 3;
+    const Size end = text_.find("*/", at_ + opening);
+    if (end == std::string::npos) return fail("A comment has no end");
+    for (Size at = at_ + opening; at < end; ++at) {
+      const char c = text_[at];
+      if (c == '\'' || c == '"' || c == '`' || c == '#' || (c == '-' && text_[at + 1] == '-') ||
+          (c == '/' && text_[at + 1] == '*')) {
+        return fail("A versioned comment holds a quote or a comment");
+      }
+      const Size length = placeholderAt(at);
+      if (at + length > end) return fail("A placeholder runs past the end of a versioned comment");
+    }
+    runComment_ = true;
+    at_ += opening;
+    return true;
   }
 
-  bool textTakesBackslashes() const {
+  // Whether the one character at `at` is a word of its own that is one of
+  // `letters`, in the plain SQL being read.
+  bool letterWord(Size at, const char* letters) const {
+    if (at < codeStart_ || at >= text_.size() || text_[at] == '\0' ||
+        std::strchr(letters, text_[at]) == nullptr) {
+      return false;
+    }
+    return at == 0 || !SqlScanner::continuesWord(text_[at - 1]);
+  }
+
+  // The '...' text at the current position, with its prefix: a word of one
+  // letter right before the quote (E, N; B, X) or PostgreSQL's U&.
+  bool text() {
+    // Whether a letter (or U&) between a placeholder and the quote is the
+    // text's prefix depends on the number written there.
+    if (placeholderEnd_ != std::string::npos &&
+        ((at_ == placeholderEnd_ + 1 && isLetter(static_cast<unsigned char>(text_[placeholderEnd_]))) ||
+         (at_ == placeholderEnd_ + 2 && text_[at_ - 1] == '&' && (text_[at_ - 2] == 'U' || text_[at_ - 2] == 'u')))) {
+      return fail("A placeholder outside quotes runs into the text after it");
+    }
+    Size prefix = 0;
+    bool backslashes = false;
+    bool encoded = false;
     switch (dialect_) {
-      case SqlScanner::MYSQL:
-        return true;
-      case SqlScanner::MSSQL:
-        return false;
       case SqlScanner::POSTGRESQL:
+        if (at_ == continuesAt_) {
+          // A text that continues another after a line end is read as it.
+          backslashes = continuesWithBackslashes_;
+          encoded = continuesEncoded_;
+        } else if (at_ >= 1 && letterWord(at_ - 1, "EeNnBbXx")) {
+          prefix = 1;
+          backslashes = text_[at_ - 1] == 'E' || text_[at_ - 1] == 'e';
+          encoded = !backslashes && text_[at_ - 1] != 'N' && text_[at_ - 1] != 'n';
+        } else if (at_ >= 2 && text_[at_ - 1] == '&' && letterWord(at_ - 2, "Uu")) {
+          prefix = 2;
+          encoded = true;
+        }
+        break;
+      case SqlScanner::MYSQL:
+        if (at_ >= 1 && letterWord(at_ - 1, "NnBbXx")) {
+          prefix = 1;
+          encoded = text_[at_ - 1] != 'N' && text_[at_ - 1] != 'n';
+        }
+        backslashes = !encoded;
+        break;
+      case SqlScanner::MSSQL:
+        if (at_ >= 1 && letterWord(at_ - 1, "Nn")) prefix = 1;
         break;
     }
-    // A text that continues an E'' text after a line end is read as it.
-    if (at_ == continuesAt_) return continuesWithBackslashes_;
-    const Size prefix = textPrefix();
-    return prefix > 0 && (text_[at_ - 1] == 'E' || text_[at_ - 1] == 'e');
+    return quoted(SqlToken::TEXT, '\'', backslashes, prefix, encoded);
   }
 
   // A text or quoted identifier from its opening quote at the current
-  // position; `close` doubled stands for itself.
-  bool quoted(SqlToken::Kind kind, char close, bool backslashes) {
+  // position, after a prefix of `prefix` characters; `close` doubled stands
+  // for itself.
+  bool quoted(SqlToken::Kind kind, char close, bool backslashes, Size prefix = 0, bool encoded = false) {
     SqlToken token;
     token.kind = kind;
     token.quote = close;
     token.backslashes = backslashes;
-    const Size prefix = kind == SqlToken::TEXT && close == '\'' ? textPrefix() : 0;
+    token.encoded = encoded;
+    token.joinsLines = kind == SqlToken::TEXT && dialect_ == SqlScanner::MSSQL;
     token.begin = at_ - prefix;
     token.opening = prefix + 1;
     token.closing = 1;
@@ -241,6 +305,7 @@ class Walk {
       token.joined = at_ == continuesAt_;
       continuesAt_ = continuation(token.end);
       continuesWithBackslashes_ = backslashes;
+      continuesEncoded_ = encoded;
       token.joined = token.joined || continuesAt_ != std::string::npos;
     }
     add(std::move(token));
@@ -316,11 +381,18 @@ class Walk {
   Size codeStart_ = 0;
   Size continuesAt_ = std::string::npos;
   bool continuesWithBackslashes_ = false;
+  bool continuesEncoded_ = false;
+  bool runComment_ = false;
+  Size placeholderEnd_ = std::string::npos;
 };
 
 }  // namespace
 
 const char SqlScanner::kPostgreSqlQuotingOptions[] = "-c standard_conforming_strings=on";
+
+const char SqlScanner::kPostgreSqlClientEncoding[] = "UTF8";
+const char SqlScanner::kMySqlCharacterSet[] = "utf8mb4";
+const char SqlScanner::kMySqlCharacterSetStatement[] = "SET NAMES utf8mb4";
 
 const char SqlScanner::kMySqlQuotingStatement[] =
     "SET SESSION sql_mode = TRIM(BOTH ',' FROM "
@@ -344,6 +416,14 @@ std::string SqlScanner::escape(const std::string& value, const SqlToken& text) {
     escaped += c;
   }
   return escaped;
+}
+
+bool SqlScanner::joinsLines(const std::string& value, const SqlToken& text) {
+  if (!text.joinsLines) return false;
+  for (std::string::size_type at = value.find('\\'); at != std::string::npos; at = value.find('\\', at + 1)) {
+    if (at + 1 < value.size() && (value[at + 1] == '\r' || value[at + 1] == '\n')) return true;
+  }
+  return false;
 }
 
 bool SqlScanner::continuesWord(char c) {

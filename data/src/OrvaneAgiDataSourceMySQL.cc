@@ -34,9 +34,11 @@ struct Session {
   MYSQL_RES* rows = nullptr;
 };
 
-// Sets the quoting SqlScanner reads MySQL statements with.
+// Sets the character set and the quoting SqlScanner reads MySQL statements
+// with.
 void pinQuoting(const MariaDbLibrary& my, MYSQL* connection, const char* alias) {
-  if (my.query(connection, SqlScanner::kMySqlQuotingStatement) != 0) {
+  if (my.query(connection, SqlScanner::kMySqlCharacterSetStatement) != 0 ||
+      my.query(connection, SqlScanner::kMySqlQuotingStatement) != 0) {
     throw OrvaneAgiException(403, "Failure on connection data source: %s; %s", alias, my.error(connection));
   }
 }
@@ -53,6 +55,7 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMySQL(const char* sq
     Session session(*my);
     session.connection = my->init(nullptr);
     if (session.connection == nullptr) return nullptr;
+    my->options(session.connection, MYSQL_SET_CHARSET_NAME, SqlScanner::kMySqlCharacterSet);
     my->options(session.connection, MYSQL_OPT_CONNECT_TIMEOUT, &kConnectSeconds);
     my->options(session.connection, MYSQL_OPT_READ_TIMEOUT, &kReadSeconds);
     if (my->real_connect(session.connection, hostname_.get(), username_.get(), password_.get(), database_.get(),

@@ -38,14 +38,15 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryPostgreSQL(const cha
     const std::string options =
         std::string(SqlScanner::kPostgreSqlQuotingOptions) + " -c statement_timeout=30s";
     const char* keys[] = {"dbname", "user", "password", "hostaddr", "port", "connect_timeout",
-                          "options", "keepalives", "keepalives_idle", "keepalives_interval",
-                          "keepalives_count", "tcp_user_timeout", nullptr};
+                          "client_encoding", "options", "keepalives", "keepalives_idle",
+                          "keepalives_interval", "keepalives_count", "tcp_user_timeout", nullptr};
     const char* values[] = {database_.str().c_str(),
                             username_.str().c_str(),
                             password_.str().c_str(),
                             hostname_.str().c_str(),
                             port.c_str(),
                             "5",
+                            SqlScanner::kPostgreSqlClientEncoding,
                             options.c_str(),
                             "1",
                             "10",

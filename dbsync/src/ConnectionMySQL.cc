@@ -47,9 +47,11 @@ Result storeResult(MYSQL* handle, const char* alias) {
   return result;
 }
 
-// Sets the quoting SqlScanner reads MySQL statements with.
+// Sets the character set and the quoting SqlScanner reads MySQL statements
+// with.
 void pinQuoting(MYSQL* handle, const char* alias) {
-  if (mysql_query(handle, SqlScanner::kMySqlQuotingStatement) != 0) {
+  if (mysql_query(handle, SqlScanner::kMySqlCharacterSetStatement) != 0 ||
+      mysql_query(handle, SqlScanner::kMySqlQuotingStatement) != 0) {
     throw OrvaneDbSyncException(403, "Failure on connection data source: %s; %s", alias, mysql_error(handle));
   }
 }
@@ -63,7 +65,7 @@ bool Connection::executeQueryMySQL(const Database& database, const std::string& 
   if (handle == nullptr) return false;
   try {
     const char* alias = printable(database.getAlias());
-    mysql_options(handle.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_options(handle.get(), MYSQL_SET_CHARSET_NAME, SqlScanner::kMySqlCharacterSet);
     mysql_options(handle.get(), MYSQL_OPT_CONNECT_TIMEOUT, &kConnectSeconds);
     if (mysql_real_connect(handle.get(), database.getHost(), database.getUsername(),
                            database.getPassword(), database.getDatabase(),

@@ -46,7 +46,7 @@ bool Connection::executeQueryPostgreSQL(const Database& database, const std::str
                                   database.getHost(),
                                   port.c_str(),
                                   "5",
-                                  "UTF8",
+                                  SqlScanner::kPostgreSqlClientEncoding,
                                   SqlScanner::kPostgreSqlQuotingOptions,
                                   nullptr};
     std::unique_ptr<PGconn, ConnectionCloser> connection(PQconnectdbParams(keywords, values, 0));

@@ -66,10 +66,15 @@ class Writer {
     return false;
   }
 
+  // The column name of the placeholder at `place`.
+  std::string column(const SqlToken::Place& place) const {
+    return sql_.substr(place.first + kOpeningLength, place.second - kOpeningLength - 1);
+  }
+
   // The row's value for the placeholder at `place`; false (with the reason)
   // when the row has no such column.
   bool find(const SqlToken::Place& place, std::string& column, const OwnedText*& value) {
-    column = sql_.substr(place.first + kOpeningLength, place.second - kOpeningLength - 1);
+    column = this->column(place);
     PlaceholderSubstitution::Bindings::const_iterator found = bindings_.find(column);
     if (found == bindings_.end()) return fail("Placeholder _${" + column + "} has no column");
     value = &found->second;
@@ -90,26 +95,45 @@ class Writer {
     return true;
   }
 
-  // A text that holds nothing but one placeholder whose value is NULL, and
-  // that PostgreSQL joins with no other text, becomes NULL, its prefix
-  // letter (E'', N'') with it, unless a word follows that NULL would run
-  // into.
-  bool nullAlone(const SqlToken& token) {
-    if (token.places.size() != 1 || token.joined) return false;
-    if (token.end < sql_.size() && SqlScanner::continuesWord(sql_[token.end])) return false;
+  // Whether the text holds nothing but one placeholder whose value is NULL.
+  bool onlyNull(const SqlToken& token) const {
+    if (token.places.size() != 1) return false;
     const SqlToken::Place& place = token.places[0];
     if (place.first != token.begin + token.opening || place.first + place.second + token.closing != token.end) {
       return false;
     }
-    PlaceholderSubstitution::Bindings::const_iterator found =
-        bindings_.find(sql_.substr(place.first + kOpeningLength, place.second - kOpeningLength - 1));
+    PlaceholderSubstitution::Bindings::const_iterator found = bindings_.find(column(place));
     return found != bindings_.end() && found->second.isNull();
   }
 
+  // A prefix NULL cannot stand in for with its text: one the server decodes
+  // the text by (U&, B, X), or a word right before the quote (a MySQL
+  // character-set introducer such as _utf8mb4); empty when there is none.
+  std::string unknownPrefix(const SqlToken& token) const {
+    if (token.encoded) return sql_.substr(token.begin, token.opening - 1);
+    Size begin = token.begin;
+    while (begin > 0 && SqlScanner::continuesWord(sql_[begin - 1])) --begin;
+    return sql_.substr(begin, token.begin - begin);
+  }
+
   bool text(const SqlToken& token) {
-    if (nullAlone(token)) {
-      out_ += "NULL";
-      return true;
+    // A text that holds nothing but one placeholder whose value is NULL,
+    // and that PostgreSQL joins with no other text, becomes NULL, its
+    // prefix letter (E'', N'') with it, unless a word follows that NULL
+    // would run into.
+    if (onlyNull(token)) {
+      const std::string prefix = unknownPrefix(token);
+      if (!prefix.empty()) {
+        return fail("NULL value of column " + column(token.places[0]) + " for a text with the prefix " + prefix);
+      }
+      if (!token.joined && (token.end == sql_.size() || !SqlScanner::continuesWord(sql_[token.end]))) {
+        out_ += "NULL";
+        return true;
+      }
+    }
+    if (token.encoded && !token.places.empty()) {
+      return fail("Placeholder " + sql_.substr(token.places[0].first, token.places[0].second) +
+                  " stands in a text the server decodes");
     }
     Size copied = token.begin;
     for (const SqlToken::Place& place : token.places) {
@@ -121,6 +145,9 @@ class Writer {
       if (value->isNull()) return fail("NULL value of column " + column + " inside a quoted text");
       if (value->str().find('\0') != std::string::npos) {
         return fail("Value of column " + column + " holds a NUL byte");
+      }
+      if (SqlScanner::joinsLines(value->str(), token)) {
+        return fail("Value of column " + column + " holds a backslash before a line end");
       }
       out_ += SqlScanner::escape(value->str(), token);
     }
@@ -138,10 +165,11 @@ class Writer {
       const OwnedText* value = nullptr;
       if (!find(place, column, value)) return false;
       if (value->isNull()) return fail("NULL value of column " + column + " inside a quoted text");
-      if (value->str().find_first_of(std::string("$\0", 2)) != std::string::npos) {
-        return fail("Value of column " + column + " holds a dollar sign or NUL byte inside a dollar-quoted text");
+      // The text may be the code of a function or DO block.
+      if (!PlaceholderSubstitution::isNumber(value->str())) {
+        return fail("Value of column " + column + " is not a number for a placeholder in a dollar-quoted text");
       }
-      out_ += value->str();
+      out_ += SqlScanner::number(value->str());
     }
     copy(copied, token.end);
     if (!SqlScanner::keepsItsEnd(sql_, token, out_, start)) {

@@ -140,10 +140,10 @@ bool ReferenceResolver::substituteSql(std::string& text, const Values& values, S
       result.append(text, copied, place.first - copied);
       copied = place.first + place.second;
       const std::string& value = valueAt(place);
-      if (token.kind == SqlToken::TEXT) {
+      if (token.kind == SqlToken::TEXT && !token.encoded && !SqlScanner::joinsLines(value, token)) {
         result += SqlScanner::escape(value, token);
-      } else if (token.kind == SqlToken::DOLLAR_TEXT && value.find('$') == std::string::npos) {
-        result += value;
+      } else if (token.kind == SqlToken::DOLLAR_TEXT && isNumber(value)) {
+        result += SqlScanner::number(value);
       } else if (token.kind == SqlToken::COMMENT && isNumber(value)) {
         result += value;
       } else {

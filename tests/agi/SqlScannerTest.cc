@@ -22,6 +22,7 @@ std::string nameOf(const SqlToken& token) {
     case SqlToken::PLACEHOLDER:
       return "bare";
     case SqlToken::TEXT:
+      if (token.encoded) return "encoded";
       return std::string("text") + token.quote + (token.backslashes ? "\\" : "");
     case SqlToken::DOLLAR_TEXT:
       return "dollar";
@@ -66,7 +67,11 @@ const char kNoEnd[] = "A quoted text has no end";
 TEST(SqlScanner, PostgreSql) {
   expectSpots(SqlScanner::POSTGRESQL, {
       {"select _${v}, '_${v}', E'_${v}', e'x''_${v}'", "bare text' text'\\ text'\\"},
-      {"select n'_${v}', type'_${v}', U&'_${v}'", "text' text' text'"},
+      {"select n'_${v}', type'_${v}', xU&'_${v}', ab'_${v}'", "text' text' text' text'"},
+      // The server decodes these texts after it has found their end, also
+      // the parts that continue them after a line end.
+      {"select U&'_${v}', u&'_${v}' UESCAPE '!', B'_${v}', x'_${v}'", "encoded encoded encoded encoded"},
+      {"select U&'a'\n'_${v}', E'b'\n'\\'_${v}'", "encoded text'\\"},
       // A backslash is a plain character in a standard text.
       {"select 'a\\', _${v}, E'a\\', _${v}'", "bare text'\\"},
       {"select \"it's\", \"_${v}\", \"a\"\"b\", _${v}", "identifier\" bare"},
@@ -103,12 +108,32 @@ TEST(SqlScanner, MySql) {
       {"select 1 --'\n, _${v}'", "text'\\"},
       {"select $$_${v}$$, [_${v}]", "bare bare"},
       {"select /* a /* it's */ _${v}", "bare"},
-      {"select /*! 'it''s' */ '_${v}', /*M!100000 '_${v}' */", "text'\\ text'\\"},
+      {"select B'_${v}', x'_${v}', n'_${v}', _utf8mb4'_${v}', AX'_${v}'", "encoded encoded text'\\ text'\\ text'\\"},
+      // Without a version the server runs the comment's text; with one, or
+      // as /*M!, it runs or skips it: that text is read as SQL only when it
+      // reads the same as a comment.
+      {"select /*! 'it''s' */ '_${v}'", "text'\\"},
+      {"select /*!50700 _${v}, 1 */, /*M! _${v} */, /*M!100000 _${v}*/ '_${v}'", "bare bare bare text'\\"},
+      {"select 1 as a /*!999999 it's */, _${v} as v -- '", "A versioned comment holds a quote or a comment"},
+      {"select /*!50700 \"a\" */", "A versioned comment holds a quote or a comment"},
+      {"select /*!00000 `a` */", "A versioned comment holds a quote or a comment"},
+      {"select /*!100000 # a\n */", "A versioned comment holds a quote or a comment"},
+      {"select /*M!a--b*/", "A versioned comment holds a quote or a comment"},
+      {"select /*M! /* */", "A versioned comment holds a quote or a comment"},
+      {"select /*!50700 1", "A comment has no end"},
       {"select /*+ BKA(t) */ _${v}", "bare"},
       {"select /*+ SET_VAR(x='*/') */ _${v}", "An optimizer hint holds a quote"},
       {"select 'a\\'", kNoEnd},
       {"select `a``", "A quoted identifier has no end"},
-      {"select _${v}e5, N_${v}'x'", "bare bare"},
+      {"select _${v}e5, N_${v}'x', _${v}_utf8mb4'x', _${v}&'x'", "bare bare bare bare"},
+      // Whether the letter is a prefix depends on the number written before it.
+      {"select _${v}x'41'", "A placeholder outside quotes runs into the text after it"},
+      {"select _${v}N'a'", "A placeholder outside quotes runs into the text after it"},
+      // The */ that ends a comment the server runs is one piece.
+      {"select /*! 1 */*/ '_${v}', /*!50700 2 */*/ _${v}", "text'\\ bare"},
+      // A number right after /*! would be its version.
+      {"select /*!_${v} 'a' */", "A versioned comment holds a quote or a comment"},
+      {"select /*!_${v} + 1 */", "bare"},
   });
 }
 
@@ -133,6 +158,12 @@ TEST(SqlScanner, ValuesAreWrittenForTheirText) {
   EXPECT_EQ(SqlScanner::escape("it's \\", tokens[2]), "it''s \\\\");
   ASSERT_TRUE(SqlScanner(SqlScanner::MYSQL, nullptr).scan("\"a\"", tokens, reason));
   EXPECT_EQ(SqlScanner::escape("say \"hi\" \\ '", tokens[0]), "say \"\"hi\"\" \\\\ '");
+  // MS SQL Server joins lines at a backslash before CR or LF.
+  ASSERT_TRUE(SqlScanner(SqlScanner::MSSQL, nullptr).scan("'a'", tokens, reason));
+  for (const char* joins : {"a\\\nb", "a\\\r\nb", "\\\r"}) EXPECT_TRUE(SqlScanner::joinsLines(joins, tokens[0])) << joins;
+  for (const char* stays : {"a\\ \nb", "a\\", "\n\\"}) EXPECT_FALSE(SqlScanner::joinsLines(stays, tokens[0])) << stays;
+  ASSERT_TRUE(SqlScanner(SqlScanner::MYSQL, nullptr).scan("'a'", tokens, reason));
+  EXPECT_FALSE(SqlScanner::joinsLines("a\\\nb", tokens[0]));
   EXPECT_EQ(SqlScanner::number("12.5"), "12.5");
   EXPECT_EQ(SqlScanner::number("-3"), "(-3)");
   EXPECT_EQ(SqlScanner::number("+3"), "(+3)");

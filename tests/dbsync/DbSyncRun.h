@@ -57,9 +57,11 @@ inline DbSyncRun runDbSync(const std::string& configuration) {
   return runDbSync({"-c", scratch.write("sync.json", configuration)});
 }
 
+// The texts' bytes are written as they are, also where they are not UTF-8.
 inline std::string toJson(const Json::Value& value) {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "";
+  builder["emitUTF8"] = true;
   return Json::writeString(builder, value);
 }
 

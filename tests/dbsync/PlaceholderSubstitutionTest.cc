@@ -25,6 +25,7 @@ PlaceholderSubstitution::Bindings row() {
   bindings["inj"].set("x'); DROP TABLE t; --");
   bindings["loop"].set("_${id}");
   bindings["zero"].set(std::string("a\0b", 3));
+  bindings["crlf"].set("a\\\r\nb");
   return bindings;
 }
 
@@ -55,7 +56,7 @@ TEST(PlaceholderSubstitutionTest, ValuesAreEscapedForTheirPlace) {
       // MySQL's "..." is a text; the other quoting forms.
       {MY, "SELECT \"_${q}\"", "SELECT \"say \"\"hi\"\"\""},
       {MS, "SELECT [O'Brien], _${id}", "SELECT [O'Brien], 7"},
-      {PG, "SELECT $$_${id} and _${name}$$, $t$_${inj}$t$", "SELECT $$7 and O'Brien \\ x$$, $t$x'); DROP TABLE t; --$t$"},
+      {PG, "SELECT $$_${id} and _${neg}$$", "SELECT $$7 and (-3)$$"},
       // Quotes inside the statement's own texts.
       {PG, "SELECT 'it''s _${id}'", "SELECT 'it''s 7'"},
       {MY, "SELECT 'it\\'s _${id}'", "SELECT 'it\\'s 7'"},
@@ -64,7 +65,13 @@ TEST(PlaceholderSubstitutionTest, ValuesAreEscapedForTheirPlace) {
       {MY, "SELECT 1 # it's _${name}\n, '_${id}'", "SELECT 1 # it's _${name}\n, '7'"},
       {PG, "/* a /* it's */ '_${name}' */ _${id}", "/* a /* it's */ '_${name}' */ 7"},
       {MY, "/* a /* b */ '_${id}' */", "/* a /* b */ '7' */"},
-      {MY, "/*!50000 '_${name}' */", "/*!50000 'O''Brien \\\\ x' */"},
+      // Versioned comments are read as SQL: a number, or NULL.
+      {MY, "/*!50000 _${neg}, _${nul} */ /*! 'it''s _${name}' */", "/*!50000 (-3), NULL */ /*! 'it''s O''Brien \\\\ x' */"},
+      // NULL replaces a text with a prefix the server knows.
+      {MY, "VALUES (N'_${nul}', n'_${nul}')", "VALUES (NULL, NULL)"},
+      {PG, "VALUES (e'_${nul}', N'_${nul}')", "VALUES (NULL, NULL)"},
+      // A backslash before a line end is the value's own on other servers.
+      {PG, "SELECT '_${crlf}'", "SELECT 'a\\\r\nb'"},
       // Not a placeholder.
       {PG, "SELECT '_${id'", "SELECT '_${id'"},
       {PG, "SELECT '_${', _${id}, '}'", "SELECT '_${', 7, '}'"},
@@ -100,8 +107,24 @@ TEST(PlaceholderSubstitutionTest, ValuesThatDoNotFitFailTheStatement) {
       {PG, "SELECT '_${id}", "A quoted text has no end"},
       {PG, "SELECT _${id}E'x'", "A placeholder outside quotes runs into the word after it"},
       {MY, "SELECT '_${zero}'", "Value of column zero holds a NUL byte"},
-      {PG, "SELECT $$_${dollar}$$",
-       "Value of column dollar holds a dollar sign or NUL byte inside a dollar-quoted text"},
+      {PG, "SELECT $$_${dollar}$$", "Value of column dollar is not a number for a placeholder in a dollar-quoted text"},
+      {PG, "DO $$ BEGIN INSERT INTO t VALUES ('_${inj}'); END $$",
+       "Value of column inj is not a number for a placeholder in a dollar-quoted text"},
+      {PG, "SELECT $$_${nul}$$", "NULL value of column nul inside a quoted text"},
+      // Texts the server decodes take no value; NULL replaces no text with
+      // a prefix the server does not know.
+      {PG, "SELECT U&'_${name}'", "Placeholder _${name} stands in a text the server decodes"},
+      {PG, "SELECT B'_${id}', X'_${id}'", "Placeholder _${id} stands in a text the server decodes"},
+      {MY, "SELECT x'_${id}'", "Placeholder _${id} stands in a text the server decodes"},
+      {PG, "SELECT U&'_${nul}'", "NULL value of column nul for a text with the prefix U&"},
+      {MY, "SELECT b'_${nul}'", "NULL value of column nul for a text with the prefix b"},
+      {MY, "SELECT _utf8mb4'_${nul}'", "NULL value of column nul for a text with the prefix _utf8mb4"},
+      // Versioned comments are read where both readings agree.
+      {MY, "SELECT /*!50000 '_${name}' */", "A versioned comment holds a quote or a comment"},
+      {MY, "SELECT /*!50000 _${a*/ 1}", "A placeholder runs past the end of a versioned comment"},
+      {MY, "SELECT /*M! _${name} */", "Value of column name is not a number for a placeholder outside quotes"},
+      // MS SQL Server would drop the backslash and the line end.
+      {MS, "SELECT N'_${crlf}'", "Value of column crlf holds a backslash before a line end"},
       // "--x" is no comment on MySQL: the quote after it opens a text and
       // the placeholder stands outside quotes.
       {MY, "SELECT 1--'\n, '_${name}", "Value of column name is not a number for a placeholder outside quotes"},

@@ -6,9 +6,17 @@
 // each placeholder replaced by exactly one number or by its value inside
 // the one text it stood in.
 //
+// Besides, the rules for where a server would read a value otherwise hold:
+// no value stands in a text the server decodes (U&'', B'', X''), none with
+// a backslash before a line end in an MS SQL text, only numbers in dollar
+// quotes; and a MySQL server that skips the versioned comments reads the
+// written statement's texts, identifiers and comments as one that runs
+// them.
+//
 // The head lines of the input are the values: "name=value", or "name" alone
 // for an SQL NULL (dbsync; the empty text for the player). The rest is the
 // statement, with placeholders _${name}; it is tried for every server.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -91,7 +99,8 @@ Shape shapeOf(const std::string& text, const std::vector<SqlToken>& tokens, cons
     for (const SqlToken::Place& place : token.places) {
       const std::string before = text.substr(copied, place.first - copied);
       inside += token.kind == SqlToken::TEXT ? readText(before, token) : before;
-      inside += valueOf(place.first, place.second).str();
+      const std::string& value = valueOf(place.first, place.second).str();
+      inside += token.kind == SqlToken::DOLLAR_TEXT ? SqlScanner::number(value) : value;
       copied = place.first + place.second;
     }
     const std::string after = text.substr(copied, insideEnd - copied);
@@ -117,6 +126,75 @@ Shape shapeOf(const std::string& text, const std::vector<SqlToken>& tokens, cons
   return shape;
 }
 
+// Whether the value written at each place of `tokens` is one the server
+// reads as the scanner does.
+bool placesAreSafe(const std::string& text, const std::vector<SqlToken>& tokens, const Values& values,
+                   const Program& program) {
+  for (const SqlToken& token : tokens) {
+    for (const SqlToken::Place& place : token.places) {
+      const std::string& value = values.find(text.substr(place.first, place.second))->second.str();
+      if (token.kind == SqlToken::TEXT && (token.encoded || SqlScanner::joinsLines(value, token))) return false;
+      if (token.kind == SqlToken::DOLLAR_TEXT &&
+          !(program.dbsync ? PlaceholderSubstitution::isNumber(value) : ReferenceResolver::isNumber(value))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Whether a MySQL server that skips the versioned comments of a written
+// statement (/*!NNNNN and /*M! up to the first */, found in plain SQL where
+// the */ of a comment the server runs does not end)
+// reads the same texts, identifiers and comments as one that runs them.
+bool versionedCommentsAgree(const std::string& written, const std::vector<SqlToken>& tokens) {
+  // A skipped comment stands between its neighbours: it joins nothing.
+  static const std::string kSkipped = "/**/";
+  std::string skipped;
+  Size copied = 0;
+  bool running = false;  // in a /*! ... */ the server runs
+  for (const SqlToken& token : tokens) {
+    if (token.kind != SqlToken::CODE) continue;
+    for (Size at = std::max(token.begin, copied); at + 1 < token.end; ++at) {
+      if (running && written.compare(at, 2, "*/") == 0) {
+        running = false;
+        ++at;
+        continue;
+      }
+      const bool versioned = written.compare(at, 4, "/*M!") == 0 ||
+                             (written.compare(at, 3, "/*!") == 0 && at + 3 < written.size() &&
+                              written[at + 3] >= '0' && written[at + 3] <= '9');
+      if (!versioned) {
+        if (written.compare(at, 3, "/*!") == 0) {
+          running = true;
+          at += 2;
+        }
+        continue;
+      }
+      const Size end = written.find("*/", at + 3);
+      if (end == std::string::npos) return false;
+      skipped.append(written, copied, at - copied);
+      skipped += kSkipped;
+      copied = end + 2;
+      at = end + 1;
+    }
+  }
+  skipped.append(written, copied, std::string::npos);
+  std::vector<SqlToken> read;
+  std::string reason;
+  if (!SqlScanner(SqlScanner::MYSQL, nullptr).scan(skipped, read, reason)) return false;
+  std::vector<std::string> run, skip;
+  const auto pieces = [](const std::string& text, const std::vector<SqlToken>& tokens, std::vector<std::string>& out) {
+    for (const SqlToken& token : tokens) {
+      const std::string piece = text.substr(token.begin, token.end - token.begin);
+      if (token.kind != SqlToken::CODE && piece != kSkipped) out.push_back(piece);
+    }
+  };
+  pieces(written, tokens, run);
+  pieces(skipped, read, skip);
+  return run == skip;
+}
+
 // Checks the property for one written statement.
 void check(SqlScanner::Dialect dialect, const std::string& statement, const std::string& written,
            const Values& values, const Program& program) {
@@ -131,6 +209,8 @@ void check(SqlScanner::Dialect dialect, const std::string& statement, const std:
   if (!placeholders.scan(statement, before, reason)) std::abort();  // accepted, so it reads
   if (!SqlScanner(dialect, nullptr).scan(written, after, reason)) std::abort();
   if (shapeOf(statement, before, &values, program) != shapeOf(written, after, nullptr, program)) std::abort();
+  if (!placesAreSafe(statement, before, values, program)) std::abort();
+  if (dialect == SqlScanner::MYSQL && !versionedCommentsAgree(written, after)) std::abort();
 }
 
 }  // namespace

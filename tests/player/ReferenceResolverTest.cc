@@ -55,10 +55,22 @@ TEST(ReferenceResolver, SqlValuesAreWrittenForWhereTheyLand) {
       {"select /* a /* b */ '_${v}' */ 1", "x' */ drop table t; --", kPg, nullptr},
       {"select /* a /* b */ _${v} */ 1", "7", kMs, "select /* a /* b */ 7 */ 1"},
       {"select /* a /* b */ '_${v}'", "a'", kMy, "select /* a /* b */ 'a'''"},
-      // Dollar-quoted texts take a value without '$' that cannot make their tag.
-      {"select $q$_${v}$q$", "it's", kPg, "select $q$it's$q$"},
-      {"select $q$_${v}$q$", "$q$; drop table t; --", kPg, nullptr},
-      {"select $ab$ $a_${v}$ $ab$", "b", kPg, nullptr},
+      // Dollar-quoted texts may be code: they take a number that cannot make
+      // their tag.
+      {"do $q$ begin insert into t values ('_${v}'); end $q$", "x'); delete from t; --", kPg, nullptr},
+      {"select $q$_${v}$q$", "it's", kPg, nullptr},
+      {"select $q$_${v}$q$", "-7", kPg, "select $q$(-7)$q$"},
+      {"select $a1$ $a_${v}$ $a1$", "1", kPg, nullptr},
+      // Texts the server decodes take no value.
+      {"select U&'_${v}'", "\\0041", kPg, nullptr},
+      {"select X'_${v}'", "41", kMy, nullptr},
+      {"select b'_${v}'", "1", kPg, nullptr},
+      // A versioned comment is read where both readings agree.
+      {"select 'a' as v /*!50700 , '_${v}' as w */", "*/; delete from t; -- ", kMy, nullptr},
+      {"select 1 /*M!100000 + _${v} */", "-2", kMy, "select 1 /*M!100000 + (-2) */"},
+      // MS SQL Server drops a backslash before a line end with it.
+      {"select '_${v}'", "a\\\nb", kMs, nullptr},
+      {"select '_${v}'", "a\\ \nb", kMs, "select 'a\\ \nb'"},
       // Quoted identifiers take no value; texts that do not read fail.
       {"select \"_${v}\"", "7", kPg, nullptr},
       {"select [_${v}]", "7", kMs, nullptr},

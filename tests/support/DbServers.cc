@@ -20,6 +20,12 @@ DbServerSettings DbServers::postgresqlOtherQuoting() { return read("pgsql_other.
 
 DbServerSettings DbServers::mysqlOtherQuoting() { return read("mysql_other."); }
 
+DbServerSettings DbServers::postgresqlSjisSession() { return read("pgsql_sjis."); }
+
+DbServerSettings DbServers::mysqlGbkSession() { return read("mysql_gbk."); }
+
+DbServerSettings DbServers::mysqlLatin1Session() { return read("mysql_latin1."); }
+
 DbServerSettings DbServers::read(const std::string& prefix) {
   std::ifstream file(settingsPath());
   if (!file) {

@@ -35,6 +35,15 @@ class DbServers {
   // own), MariaDB with NO_BACKSLASH_ESCAPES (a user of its own).
   static DbServerSettings postgresqlOtherQuoting();
   static DbServerSettings mysqlOtherQuoting();
+  // Sessions whose defaults the suite's drivers must set back: a PostgreSQL
+  // role with client_encoding SJIS, backslash_quote on and
+  // standard_conforming_strings off; MariaDB users whose sessions start
+  // with NO_BACKSLASH_ESCAPES, ANSI_QUOTES and "SET NAMES gbk" or
+  // "SET NAMES latin1" (run by the server's init_connect, which leaves
+  // every other user's sessions alone).
+  static DbServerSettings postgresqlSjisSession();
+  static DbServerSettings mysqlGbkSession();
+  static DbServerSettings mysqlLatin1Session();
 
  private:
   static DbServerSettings read(const std::string& prefix);

@@ -13,7 +13,11 @@
 # and the same keys under pgsql_other. and mysql_other.: the same servers
 # reached where the sessions start with the other quoting of texts
 # (PostgreSQL: a database with standard_conforming_strings off; MariaDB: a
-# user whose sessions start with NO_BACKSLASH_ESCAPES).
+# user whose sessions start with NO_BACKSLASH_ESCAPES); under pgsql_sjis. a
+# role whose sessions start with client_encoding SJIS, backslash_quote on
+# and standard_conforming_strings off; under mysql_gbk. and mysql_latin1.
+# users whose sessions start with NO_BACKSLASH_ESCAPES, ANSI_QUOTES and
+# "SET NAMES gbk" or "SET NAMES latin1".
 # The file appears only once both servers accept their user.
 set -uo pipefail
 
@@ -113,14 +117,32 @@ start_pgsql() {
       -c "CREATE ROLE $DB_USER LOGIN PASSWORD '$DB_PASSWORD'" \
       -c "CREATE DATABASE $DB_NAME OWNER $DB_USER" \
       -c "CREATE DATABASE ${DB_NAME}_other OWNER $DB_USER" \
-      -c "ALTER DATABASE ${DB_NAME}_other SET standard_conforming_strings = off" >"$dir/setup.log" 2>&1; then
+      -c "ALTER DATABASE ${DB_NAME}_other SET standard_conforming_strings = off" \
+      -c "CREATE ROLE ${DB_USER}_sjis LOGIN PASSWORD '$DB_PASSWORD' IN ROLE $DB_USER" \
+      -c "ALTER ROLE ${DB_USER}_sjis SET client_encoding = 'SJIS'" \
+      -c "ALTER ROLE ${DB_USER}_sjis SET backslash_quote = on" \
+      -c "ALTER ROLE ${DB_USER}_sjis SET standard_conforming_strings = off" >"$dir/setup.log" 2>&1; then
     show_log "PostgreSQL set-up" "$dir/setup.log"
     return 1
   fi
   write_settings pgsql "$port" "$pgsql_state"
   write_settings pgsql_other "$port" "$pgsql_state"
   sed -i "s/^pgsql_other.database=.*/&_other/" "$pgsql_state"
+  write_settings pgsql_sjis "$port" "$pgsql_state"
+  sed -i "s/^pgsql_sjis.user=.*/&_sjis/" "$pgsql_state"
 }
+
+# The sessions of the MariaDB users start as the server's init_connect sets
+# them, which is global: it leaves the main user alone and sets each other
+# user's defaults by its name, so tests running side by side see the same
+# defaults throughout. The _other user starts with NO_BACKSLASH_ESCAPES; the
+# _gbk and _latin1 users with ANSI_QUOTES too and "SET NAMES" of their
+# character set.
+mysql_user_is="SUBSTRING_INDEX(CURRENT_USER(), '@', 1)"
+mysql_init_connect="SET SESSION sql_mode = IF($mysql_user_is IN ('${DB_USER}_other', '${DB_USER}_gbk', '${DB_USER}_latin1'), CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES'), @@SESSION.sql_mode);
+SET SESSION sql_mode = IF($mysql_user_is IN ('${DB_USER}_gbk', '${DB_USER}_latin1'), CONCAT(@@SESSION.sql_mode, ',ANSI_QUOTES'), @@SESSION.sql_mode);
+EXECUTE IMMEDIATE CASE $mysql_user_is WHEN '${DB_USER}_gbk' THEN 'SET NAMES gbk' WHEN '${DB_USER}_latin1' THEN 'SET NAMES latin1' ELSE 'DO 0' END"
+mysql_init_connect=${mysql_init_connect//\'/\'\'}
 
 start_mysql() {
   local dir port attempt pid i
@@ -168,13 +190,21 @@ start_mysql() {
       GRANT ALL PRIVILEGES ON $DB_NAME.* TO '$DB_USER'@'%';
       CREATE USER '${DB_USER}_other'@'%' IDENTIFIED BY '$DB_PASSWORD';
       GRANT ALL PRIVILEGES ON $DB_NAME.* TO '${DB_USER}_other'@'%';
-      SET GLOBAL init_connect = 'SET SESSION sql_mode = IF(SUBSTRING_INDEX(CURRENT_USER(), ''@'', 1) = ''${DB_USER}_other'', CONCAT(@@SESSION.sql_mode, '',NO_BACKSLASH_ESCAPES''), @@SESSION.sql_mode)';" >"$dir/setup.log" 2>&1; then
+      CREATE USER '${DB_USER}_gbk'@'%' IDENTIFIED BY '$DB_PASSWORD';
+      GRANT ALL PRIVILEGES ON $DB_NAME.* TO '${DB_USER}_gbk'@'%';
+      CREATE USER '${DB_USER}_latin1'@'%' IDENTIFIED BY '$DB_PASSWORD';
+      GRANT ALL PRIVILEGES ON $DB_NAME.* TO '${DB_USER}_latin1'@'%';
+      SET GLOBAL init_connect = '$mysql_init_connect';" >"$dir/setup.log" 2>&1; then
     show_log "MariaDB set-up" "$dir/setup.log"
     return 1
   fi
   write_settings mysql "$port" "$mysql_state"
   write_settings mysql_other "$port" "$mysql_state"
   sed -i "s/^mysql_other.user=.*/&_other/" "$mysql_state"
+  write_settings mysql_gbk "$port" "$mysql_state"
+  sed -i "s/^mysql_gbk.user=.*/&_gbk/" "$mysql_state"
+  write_settings mysql_latin1 "$port" "$mysql_state"
+  sed -i "s/^mysql_latin1.user=.*/&_latin1/" "$mysql_state"
 }
 
 stop_all() {
@@ -219,7 +249,7 @@ case "$action" in
       stop_all
       exit 1
     fi
-    grep -hE '^(pgsql|mysql)(_other)?\.(host|port|user|password|database)=' "$pgsql_state" "$mysql_state" \
+    grep -hE '^(pgsql|mysql)(_other|_sjis|_gbk|_latin1)?\.(host|port|user|password|database)=' "$pgsql_state" "$mysql_state" \
       >"$settings.new" && mv "$settings.new" "$settings"
     echo "database servers ready: $(grep -E '^(pgsql|mysql)\.port=' "$settings" | tr '\n' ' ')"
     ;;

@@ -13,16 +13,21 @@
 // (PostgreSQL standard_conforming_strings on; MySQL without
 // NO_BACKSLASH_ESCAPES and ANSI_QUOTES):
 //  - PostgreSQL: '...' (backslash is a plain character), E'...' (backslash
-//    escapes, also in the parts that continue it after a line end), "..."
-//    identifiers, $tag$...$tag$, -- up to CR or LF, nested /* */;
-//  - MySQL and MariaDB: '...' and "..." with backslash escapes, `...`
-//    identifiers, # and "-- " (two dashes and a blank or control
-//    character) up to LF, flat /* */; /*! ... */ and /*M! ... */ are run
-//    by the server, so their text is read as SQL; /*+ ... */ ends at its
-//    first */ like a comment;
-//  - MS SQL Server: '...', "..." and [...] identifiers (]] is a ]), -- up
-//    to LF, nested /* */.
-// Quotes are doubled inside their own kind of text.
+//    escapes, also in the parts that continue it after a line end), U&'...',
+//    B'...' and X'...' (decoded by the server), "..." identifiers,
+//    $tag$...$tag$, -- up to CR or LF, nested /* */;
+//  - MySQL and MariaDB: '...' and "..." with backslash escapes, B'...' and
+//    X'...' (decoded by the server), `...` identifiers, # and "-- " (two
+//    dashes and a blank or control character) up to LF, flat /* */;
+//    /*! ... */ without a version is run by the server, so its text is read
+//    as SQL; /*!NNNNN ... */ and /*M! ... */ are run or skipped depending on
+//    the server, so their text is read as SQL only when it reads the same
+//    as a comment; /*+ ... */ ends at its first */ like a comment;
+//  - MS SQL Server: '...' (a backslash before a line end joins the lines),
+//    "..." and [...] identifiers (]] is a ]), -- up to LF, nested /* */.
+// Quotes are doubled inside their own kind of text. The sessions' character
+// set is UTF-8 (utf8mb4 on MySQL), in which no byte of a multibyte
+// character is a quote or a backslash.
 class SqlScanner final {
  public:
   enum Dialect { POSTGRESQL, MYSQL, MSSQL };
@@ -42,13 +47,19 @@ class SqlScanner final {
   //    digit, '_', '$' or a byte of 0x80 and above (the number put there
   //    would run into it);
   //  - MySQL: a /*+ ... */ holding a quote (MySQL reads quotes in optimizer
-  //    hints, MariaDB does not);
+  //    hints, MariaDB does not); a /*!NNNNN ... */ or /*M! ... */ holding a
+  //    quote, a backtick, '#', "--" or "/*", or a placeholder that runs past
+  //    its end;
   //  - MS SQL Server: a -- comment holding a CR that no LF follows.
   bool scan(const std::string& text, std::vector<SqlToken>& tokens, std::string& reason) const;
 
   // The value written for the inside of `text` (a TEXT token): its quote
   // doubled, and its backslashes where the text reads them as escapes.
   static std::string escape(const std::string& value, const SqlToken& text);
+  // Whether `value`, written inside `text` (a TEXT token), would put a
+  // backslash directly before a line end where the server joins the lines
+  // there, dropping both.
+  static bool joinsLines(const std::string& value, const SqlToken& text);
   // Whether `c` continues a word of plain SQL (a name, keyword or number):
   // a letter, digit, '_', '$' or a byte of 0x80 and above.
   static bool continuesWord(char c);
@@ -68,6 +79,14 @@ class SqlScanner final {
   // ANSI_QUOTES back (their other modes stay listed one by one).
   static const char kPostgreSqlQuotingOptions[];
   static const char kMySqlQuotingStatement[];
+  // The character set of the sessions, whatever the server's, the user's
+  // or an init_connect's default: PostgreSQL's client_encoding connection
+  // option, the character set a MySQL client library is told, and the
+  // statement run beside kMySqlQuotingStatement (it holds also where the
+  // server ignores the client's choice).
+  static const char kPostgreSqlClientEncoding[];
+  static const char kMySqlCharacterSet[];
+  static const char kMySqlCharacterSetStatement[];
 
  private:
   const Dialect dialect_;

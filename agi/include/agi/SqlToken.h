@@ -33,6 +33,14 @@ struct SqlToken {
   // TEXT: whether PostgreSQL joins it with the text before or after it
   // (only blanks and -- comments with a line end between them).
   bool joined = false;
+  // TEXT: whether the server decodes its characters once it has found its
+  // end (PostgreSQL U&'', B'', X'' and the texts joined to them; MySQL B'',
+  // X''), so that no value can be written for it. The prefix belongs to
+  // the token.
+  bool encoded = false;
+  // TEXT: whether a backslash directly before a line end joins the lines,
+  // both characters dropped (MS SQL Server).
+  bool joinsLines = false;
   // The placeholders inside a TEXT, DOLLAR_TEXT, IDENTIFIER or COMMENT.
   std::vector<Place> places;
 };

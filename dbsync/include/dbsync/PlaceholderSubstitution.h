@@ -12,15 +12,19 @@
 //  - inside a quoted text the value is escaped for that text (its quote
 //    doubled; backslashes doubled too where the text reads them as escapes:
 //    MySQL texts, PostgreSQL E'' texts);
-//  - inside a dollar-quoted text it goes in as it is, without '$';
-//  - outside quotes a value must be a number;
+//  - outside quotes, and inside a dollar-quoted text (the code of a
+//    function or DO block), a value must be a number;
 //  - an SQL NULL replaces a bare placeholder, or a quoted text that holds
-//    only the placeholder, with NULL;
-//  - placeholders inside comments stay as they are.
+//    only the placeholder, with NULL (with the text's prefix when the server
+//    knows it: E, N);
+//  - placeholders inside comments stay as they are; the text of a MySQL
+//    versioned comment (/*!NNNNN ... */, /*M! ... */) is SQL, where a value
+//    must be a number.
 // Anything else (a statement that does not read, a column the row lacks, a
-// text where a number must stand, a placeholder in a quoted identifier,
-// NULL inside a longer text, a value the context cannot hold) fails the
-// statement with the reason.
+// text where a number must stand, a placeholder in a quoted identifier or in
+// a text the server decodes: U&'', B'', X'', NULL inside a longer text or
+// for a text with another prefix, a value the context cannot hold) fails
+// the statement with the reason.
 class PlaceholderSubstitution final {
  public:
   // Column name to the row's value.
