@@ -47,11 +47,11 @@ class ReferenceResolver final {
   // doubled, and its backslashes where the text reads them as escapes); in
   // plain SQL (a MySQL versioned comment's text too), in dollar-quoted texts
   // (a function's or DO block's code) and in comments only when the value is
-  // a number (in plain SQL and dollar quotes with a sign, in parentheses). False, with `text` unchanged, for a
-  // reference in a quoted identifier or in a text the server decodes
-  // (U&'', B'', X''), for a value with a backslash before a line end in an
-  // MS SQL text, for any other value and for a statement that does not
-  // read.
+  // a number (in plain SQL and dollar quotes with a sign, in parentheses).
+  // False, with `text` unchanged, for a reference in a quoted identifier or
+  // in a text the server decodes (U&'', B'', X''), for a value with a
+  // backslash before a line end in an MS SQL text, for any other value and
+  // for a statement that does not read.
   static bool substituteSql(std::string& text, const Values& values, SqlScanner::Dialect dialect);
 
  private:

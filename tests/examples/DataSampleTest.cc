@@ -47,12 +47,9 @@ TEST(DbSyncSampleTest, CopiesActiveCustomersAndTheirInvoices) {
   ASSERT_TRUE(Json::Reader().parse(sampleText("dbsync.json"), configuration, false));
   ASSERT_TRUE(configuration["databases"].isArray());
   for (Json::Value& database : configuration["databases"]) {
-    const DbServerSettings server = serverOf(database["driver"].asString());
-    database["host"] = server.host;
-    database["port"] = server.port;
-    database["username"] = server.user;
-    database["password"] = server.password;
-    database["database"] = server.database;
+    const std::string driver = database["driver"].asString();
+    const Json::Value server = databaseEntry(database["alias"].asCString(), driver.c_str(), serverOf(driver));
+    for (const std::string& name : server.getMemberNames()) database[name] = server[name];
   }
 
   Database crm;

@@ -130,7 +130,7 @@ TEST_F(Click2CallProgramTest, NameLookupEndsWithinTheConnectBound) {
 }
 
 // While the programs run on the tests' credential file, the machine's file
-// (a sentinel when the machine has none) stays as it was.
+// stays as it was (still absent where the machine has none).
 TEST_F(Click2CallProgramTest, TheMachinesCredentialFileIsLeftAlone) {
   expectAnswer("key=k1&source=2001&destination=1001", 200,
                R"({"code":200,"destination":"1001","message":"Successfully","source":"2001","variable":""})");
