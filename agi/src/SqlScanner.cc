@@ -37,6 +37,9 @@ class Walk {
       runComment_ = false;
       return true;
     }
+    // Servers differ on a comment opened inside one they run: some nest
+    // it, some end both at its */, some refuse it.
+    if (runComment_ && c == '/' && next == '*') return fail("A comment the server runs holds a comment");
     if (const Size length = placeholderAt(at_)) return placeholder(length);
     if (c == '-' && next == '-' && dashesStartComment()) return lineComment(2);
     if (c == '#' && dialect_ == SqlScanner::MYSQL) return lineComment(1);

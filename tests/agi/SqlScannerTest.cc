@@ -134,6 +134,9 @@ TEST(SqlScanner, MySql) {
       // A number right after /*! would be its version.
       {"select /*!_${v} 'a' */", "A versioned comment holds a quote or a comment"},
       {"select /*!_${v} + 1 */", "bare"},
+      // A comment inside one the server runs is read otherwise by others.
+      {"select /*! 1 /*!100000 _${v} */, 2 */ '_${v}'", "A comment the server runs holds a comment"},
+      {"select /*! 1 /* a */ */", "A comment the server runs holds a comment"},
   });
 }
 

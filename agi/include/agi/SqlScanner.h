@@ -49,7 +49,7 @@ class SqlScanner final {
   //  - MySQL: a /*+ ... */ holding a quote (MySQL reads quotes in optimizer
   //    hints, MariaDB does not); a /*!NNNNN ... */ or /*M! ... */ holding a
   //    quote, a backtick, '#', "--" or "/*", or a placeholder that runs past
-  //    its end;
+  //    its end; a /*! ... */ holding a comment's opening "/*";
   //  - MS SQL Server: a -- comment holding a CR that no LF follows.
   bool scan(const std::string& text, std::vector<SqlToken>& tokens, std::string& reason) const;
 
