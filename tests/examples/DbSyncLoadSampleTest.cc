@@ -1,0 +1,97 @@
+// The dbsync samples of what goes wrong without a word or with one line:
+// a misspelt "trigger" key, an unknown alias, and connection failures,
+// against the throwaway database servers.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "DbServers.h"
+#include "DbSyncRun.h"
+#include "ServerDatabase.h"
+#include "dbsync/DbSyncDriver.h"
+
+namespace {
+
+// A sample of examples/dbsync, its databases pointed at the throwaway
+// servers (read without its comments, which a rewrite could not keep).
+Json::Value pointedSample(const std::string& name) {
+  std::ifstream file(std::string(ORVANE_EXAMPLES) + "/dbsync/" + name);
+  std::stringstream text;
+  text << file.rdbuf();
+  Json::Value configuration;
+  EXPECT_TRUE(Json::Reader().parse(text.str(), configuration, false)) << name;
+  for (Json::Value& database : configuration["databases"]) {
+    const std::string driver = database["driver"].asString();
+    const Json::Value server = databaseEntry(database["alias"].asCString(), driver.c_str(),
+                                             driver == "pgsql" ? DbServers::postgresql() : DbServers::mysql());
+    for (const std::string& key : server.getMemberNames()) database[key] = server[key];
+  }
+  return configuration;
+}
+
+void prepareCustomers(Database& crm, Database& billing) {
+  run(crm, "DROP TABLE IF EXISTS customers");
+  run(crm, "CREATE TABLE customers (id int, name text, email text, active boolean)");
+  run(crm, "INSERT INTO customers VALUES (1, 'Ana', 'ana@example.com', true)");
+  run(billing, "DROP TABLE IF EXISTS customers");
+  run(billing, "CREATE TABLE customers (id int PRIMARY KEY, name varchar(100), email varchar(100))");
+}
+
+}  // namespace
+
+TEST(DbSyncLoadSampleTest, MisspeltTriggerRunsNoChildAndSucceeds) {
+  Database crm;
+  configure(crm, DbSyncDriverPostgreSQL, "crm");
+  Database billing;
+  configure(billing, DbSyncDriverMySQL, "billing");
+  prepareCustomers(crm, billing);
+
+  const DbSyncRun copy = runDbSync(toJson(pointedSample("misspelt-trigger.json")));
+  EXPECT_EQ(copy.status, 0) << copy.err;
+  EXPECT_EQ(copy.err, "");
+  EXPECT_NE(copy.out.find("Executing query trigger: SELECT id, name, email FROM customers"), std::string::npos);
+  EXPECT_EQ(rowsOf(billing, "SELECT id FROM customers"), Rows{});
+
+  // The same list under "trigger" copies the row: the key alone kept it out.
+  Json::Value corrected = pointedSample("misspelt-trigger.json");
+  corrected["queries"][0]["trigger"] = corrected["queries"][0]["triggers"];
+  const DbSyncRun fixed = runDbSync(toJson(corrected));
+  EXPECT_EQ(fixed.status, 0) << fixed.err;
+  EXPECT_EQ(rowsOf(billing, "SELECT id, name FROM customers"), (Rows{{"1", "Ana"}}));
+}
+
+TEST(DbSyncLoadSampleTest, LoadFailuresShareOneLineInnermostFirst) {
+  const DbSyncRun load = runDbSync(toJson(pointedSample("unknown-alias.json")));
+  EXPECT_EQ(load.status, 1);
+  EXPECT_EQ(load.out, "");
+  EXPECT_EQ(load.err,
+            "Database biling not foundFailure on load trigger from :active customers Failure on load "
+            "trigger[0]Failure on load configuration\r\n");
+}
+
+// A refused login: PostgreSQL's line names the alias alone, MySQL's adds
+// the server's reason.
+TEST(DbSyncLoadSampleTest, ConnectionFailureNamesTheAlias) {
+  struct Case {
+    const char* alias;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"crm", "Exception when execute query in PostgreSQL: Failure on connection data source: crmFailure on "
+              "execute query: "},
+      {"billing", "Exception when execute query in MySQL: Failure on connection data source: billing; Access "
+                  "denied for user "},
+  };
+  for (const Case& c : cases) {
+    Json::Value configuration = pointedSample("misspelt-trigger.json");
+    for (Json::Value& database : configuration["databases"]) database["password"] = "not the password";
+    configuration["queries"][0]["database"] = c.alias;
+    const DbSyncRun run = runDbSync(toJson(configuration));
+    EXPECT_EQ(run.status, 1) << c.alias;
+    EXPECT_EQ(run.err.find(c.expected), 0u) << run.err;
+    EXPECT_NE(run.err.find("Failure on execute query\r\n"), std::string::npos) << run.err;
+  }
+}
