@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "DbServers.h"
 #include "DbSyncRun.h"
@@ -49,11 +50,23 @@ TEST(DbSyncLoadSampleTest, MisspeltTriggerRunsNoChildAndSucceeds) {
   configure(billing, DbSyncDriverMySQL, "billing");
   prepareCustomers(crm, billing);
 
-  const DbSyncRun copy = runDbSync(toJson(pointedSample("misspelt-trigger.json")));
-  EXPECT_EQ(copy.status, 0) << copy.err;
-  EXPECT_EQ(copy.err, "");
-  EXPECT_NE(copy.out.find("Executing query trigger: SELECT id, name, email FROM customers"), std::string::npos);
-  EXPECT_EQ(rowsOf(billing, "SELECT id FROM customers"), Rows{});
+  // The sample as it is, then its list under another misspelling, and its
+  // entry under "trigger" as an object or the statement as a text.
+  const Json::Value sample = pointedSample("misspelt-trigger.json");
+  const Json::Value children = sample["queries"][0]["triggers"];
+  const std::pair<const char*, Json::Value> variants[] = {
+      {"triggers", children}, {"Trigger", children}, {"trigger", children[0]}, {"trigger", children[0]["sql"]}};
+  for (const auto& variant : variants) {
+    Json::Value configuration = sample;
+    configuration["queries"][0].removeMember("triggers");
+    configuration["queries"][0][variant.first] = variant.second;
+    const DbSyncRun copy = runDbSync(toJson(configuration));
+    EXPECT_EQ(copy.status, 0) << variant.first << copy.err;
+    EXPECT_EQ(copy.err, "") << variant.first;
+    EXPECT_NE(copy.out.find("Executing query trigger: SELECT id, name, email FROM customers"), std::string::npos);
+    EXPECT_EQ(copy.out.find("REPLACE"), std::string::npos) << variant.first;
+    EXPECT_EQ(rowsOf(billing, "SELECT id FROM customers"), Rows{}) << variant.first;
+  }
 
   // The same list under "trigger" copies the row: the key alone kept it out.
   Json::Value corrected = pointedSample("misspelt-trigger.json");
