@@ -121,7 +121,7 @@ TEST(ManagerTest, SampleCredentialFileHoldsTheLogins) {
   EXPECT_EQ(describe(manager),
             "plovity|plovity|127.0.0.1|5038|/var/spool/asterisk/monitor/|default||mysql|root||127.0.0.1||3306|"
             "spGetCallInformation|spRecordCallInformation");
-  EXPECT_STREQ(manager.getTechnology(), "SIP");
+  EXPECT_STREQ(manager.getTechnology(), "PJSIP");
   EXPECT_FALSE(manager.isAuthorized("anything"));
 }
 
