@@ -267,10 +267,11 @@ OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url
       return nullptr;
     }
     // The request's own headers (the service's credential travels in one)
-    // never go to another origin: the redirect reply is then the result.
+    // never go to another origin. The reply it was sent to is elsewhere, so
+    // the request fails rather than take the redirect for an answer.
     if (!headers.empty() && !(knownOrigin && origin.admitsHeadersTo(target))) {
       DebuggerTools::notice("redirect to another origin not followed: %s", location);
-      break;
+      return nullptr;
     }
     if (redirects == kMaximumRedirects) {
       reportFailure(*curl, CURLE_TOO_MANY_REDIRECTS);

@@ -21,11 +21,12 @@ CREATE TABLE IF NOT EXISTS cdr (
   KEY uniqueid (uniqueid)
 );
 
--- One row for every id: _found 0 when there is no such call.
+-- One row for every id: _found 0 when there is no such call, whose id is
+-- still the one asked for, so that an automatic recording of it is found.
 DROP PROCEDURE IF EXISTS spGetCallInformation;
 CREATE PROCEDURE spGetCallInformation(IN callId varchar(150))
   SELECT IF(c.uniqueid IS NULL, 0, 1) AS _found,
-         c.uniqueid AS id,
+         IFNULL(c.uniqueid, w.wanted) AS id,
          DATE_FORMAT(c.calldate, '%Y-%m-%d %H:%i:%s') AS calldate,
          c.src AS src,
          c.dst AS dst,

@@ -23,14 +23,15 @@ CREATE TABLE IF NOT EXISTS public.cdr (
   recordingfile varchar(255) NOT NULL DEFAULT ''
 );
 
--- One row for every id: _found 0 when there is no such call.
+-- One row for every id: _found 0 when there is no such call, whose id is
+-- still the one asked for, so that an automatic recording of it is found.
 DROP FUNCTION IF EXISTS :"callinfo_schema".spGetCallInformation(text);
 CREATE FUNCTION :"callinfo_schema".spGetCallInformation(call_id text)
 RETURNS TABLE ("_found" integer, id text, calldate text, src text, dst text, duration integer,
                disposition text, monitor text, uniqueid text)
 LANGUAGE sql STABLE AS $$
   SELECT CASE WHEN c.uniqueid IS NULL THEN 0 ELSE 1 END,
-         c.uniqueid::text,
+         coalesce(c.uniqueid::text, call_id),
          to_char(c.calldate, 'YYYY-MM-DD HH24:MI:SS'),
          c.src::text,
          c.dst::text,

@@ -286,8 +286,7 @@ TEST(RestTest, UrlWithoutSchemeIsHttpForTheOriginCheck) {
 
   Result away(OrvaneAgiRESTFul::request(RestGet, (withoutScheme + "/away").c_str(),
                                         {{"PreAuthorization", "secret"}}, Pairs(), nullptr));
-  ASSERT_NE(away, nullptr);
-  EXPECT_EQ(away->getCode(), 302);
+  EXPECT_EQ(away, nullptr);
   EXPECT_EQ(other.requestCount(), 0u);
 }
 
@@ -331,6 +330,8 @@ TEST(RestTest, RedirectOriginRule) {
   }
 }
 
+// A request that ends on a redirect it does not follow fails, whether the
+// 3xx reply has a body or none.
 TEST(RestTest, HeadersNeverFollowARedirectToAnotherHost) {
   HttpStandIn service;
   HttpStandIn other("127.0.0.2");
@@ -338,29 +339,32 @@ TEST(RestTest, HeadersNeverFollowARedirectToAnotherHost) {
   HttpReply away = HttpReply::redirect(302, other.url("/elsewhere"));
   away.body = "moved";
   service.otherwise(away);
+  service.on("", "/empty", HttpReply::redirect(307, other.url("/elsewhere")));
 
-  NoticeRecorder notices;
-  Result withHeaders(OrvaneAgiRESTFul::request(RestGet, service.url("/a").c_str(),
-                                               {{"PreAuthorization", "secret"}}, Pairs(), nullptr));
-  ASSERT_NE(withHeaders, nullptr);
-  EXPECT_EQ(withHeaders->getCode(), 302);
-  EXPECT_STREQ(withHeaders->getText(), "moved");
-  EXPECT_EQ(other.requestCount(), 0u);
-  // The request says why the 3xx reply became its result.
-  EXPECT_EQ(notices.notices,
-            std::vector<std::string>{"redirect to another origin not followed: " +
-                                     other.url("/elsewhere")});
+  for (const char* path : {"/a", "/empty"}) {
+    SCOPED_TRACE(path);
+    NoticeRecorder notices;
+    ::testing::internal::CaptureStderr();
+    Result withHeaders(OrvaneAgiRESTFul::request(RestGet, service.url(path).c_str(),
+                                                 {{"PreAuthorization", "secret"}}, Pairs(), nullptr));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(withHeaders, nullptr);
+    EXPECT_EQ(other.requestCount(), 0u);
+    // The notice says why the request failed.
+    EXPECT_EQ(notices.notices,
+              std::vector<std::string>{"redirect to another origin not followed: " +
+                                       other.url("/elsewhere")});
+  }
 
   // The same host on another port is another host too.
   HttpStandIn sibling;
   service.on("", "/port", HttpReply::redirect(302, sibling.url("/")));
   Result otherPort(OrvaneAgiRESTFul::request(RestGet, service.url("/port").c_str(),
                                              {{"PreAuthorization", "secret"}}, Pairs(), nullptr));
-  ASSERT_NE(otherPort, nullptr);
-  EXPECT_EQ(otherPort->getCode(), 302);
+  EXPECT_EQ(otherPort, nullptr);
   EXPECT_EQ(sibling.requestCount(), 0u);
 
-  notices.notices.clear();
+  NoticeRecorder notices;
   Result withoutHeaders(OrvaneAgiRESTFul::request(RestGet, service.url("/a").c_str(), Pairs(),
                                                   Pairs(), nullptr));
   EXPECT_TRUE(notices.notices.empty());

@@ -114,7 +114,12 @@ TEST_P(CallinfoSampleTest, ProceduresAnswerWhatCallinfoReads) {
   manager.setDbName(server.database.c_str());
   manager.setSpCallInfo(credential["spCallInfo"].asCString());
   manager.setSpRecordFile(credential["spRecordInfo"].asCString());
-  manager.setDirRecord("/var/spool/asterisk/monitor/");
+  // The recordings folder holds an automatic recording of a call that the
+  // records do not know.
+  TempDirectory recordings;
+  recordings.write("auto-20261201-1700000001.99.wav", "a");
+  const std::string folder = recordings.path() + "/";
+  manager.setDirRecord(folder.c_str());
 
   std::unique_ptr<Call> answered = InfoController::getInfo(&manager, "1700000001.10");
   ASSERT_NE(answered, nullptr);
@@ -126,7 +131,8 @@ TEST_P(CallinfoSampleTest, ProceduresAnswerWhatCallinfoReads) {
   EXPECT_EQ(answered->getDuration(), 42);
   EXPECT_EQ(answered->getDisposition(), ANSWERED);
   EXPECT_STREQ(answered->getRecord(), "rec-10.wav");
-  EXPECT_STREQ(answered->getPath(), "/var/spool/asterisk/monitor/rec-10.wav");
+  ASSERT_NE(answered->getPath(), nullptr);
+  EXPECT_EQ(std::string(answered->getPath()), folder + "rec-10.wav");
 
   std::unique_ptr<Call> busy = InfoController::getInfo(&manager, "1700000001.20");
   ASSERT_NE(busy, nullptr);
@@ -134,10 +140,22 @@ TEST_P(CallinfoSampleTest, ProceduresAnswerWhatCallinfoReads) {
   EXPECT_EQ(busy->getDisposition(), BUSY);
   // PostgreSQL's driver reads an SQL NULL as the empty text.
   EXPECT_STREQ(busy->getRecord() != nullptr ? busy->getRecord() : "", "");
+  EXPECT_EQ(busy->getPath(), nullptr);
 
-  std::unique_ptr<Call> unknown = InfoController::getInfo(&manager, "1700000001.99");
+  // The procedure answers an unknown call with the id asked for, so its
+  // automatic recording makes it found.
+  std::unique_ptr<Call> recorded = InfoController::getInfo(&manager, "1700000001.99");
+  ASSERT_NE(recorded, nullptr);
+  EXPECT_EQ(recorded->getFound(), 1);
+  EXPECT_STREQ(recorded->getId(), "1700000001.99");
+  EXPECT_STREQ(recorded->getRecord(), "auto-20261201-1700000001.99.wav");
+  ASSERT_NE(recorded->getPath(), nullptr);
+  EXPECT_EQ(std::string(recorded->getPath()), folder + "auto-20261201-1700000001.99.wav");
+
+  std::unique_ptr<Call> unknown = InfoController::getInfo(&manager, "1700000001.98");
   ASSERT_NE(unknown, nullptr);
   EXPECT_EQ(unknown->getFound(), 0);
+  EXPECT_STREQ(unknown->getId(), "1700000001.98");
 
   EXPECT_STREQ(InfoController::getRecordFile(&manager, "1700000001.10").get(), "rec-10.wav");
   EXPECT_TRUE(InfoController::getRecordFile(&manager, "1700000001.20").isNull());

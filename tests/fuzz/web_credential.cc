@@ -1,6 +1,7 @@
 // The web programs' reading of a request: the credential file, the access
 // key check of CGI mode and click2call's meta values. The first head line
 // of the input is the query string, the body is the credential file.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -31,7 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     if (const char* meta = program.parameter("meta")) {
       std::vector<std::string> values;
-      Click2CallController::readMeta(meta, values);
+      const Json::Value parsed = Click2CallController::readMeta(meta, values);
+      // A number with a fraction reaches its variable as a text that reads
+      // back as the same number.
+      size_t at = 0;
+      for (const Json::Value& element : parsed) {
+        if (element.isNull() || element.isArray() || element.isObject()) continue;
+        const std::string& text = values.at(at++);
+        const double number = element.type() == Json::realValue ? element.asDouble() : 0;
+        if (std::isfinite(number) && number != std::floor(number) &&
+            std::strtod(text.c_str(), nullptr) != number) {
+          std::abort();
+        }
+      }
       Click2CallController::toVariable(values);
     }
   } catch (const std::exception&) {

@@ -230,8 +230,10 @@ TEST_F(HttpClientTest, RepliesStatusesAndTransportFailures) {
        "failure on response, error on json parse (find by phone)"},
       {"phone dropped", &HttpClientTest::byPhone, HttpReply::dropConnection(), "null",
        "failure on get client by phone: 5511987654321"},
+      // A redirect that would take the credential to another host is not
+      // followed, and the request gets no reply.
       {"phone redirected away", &HttpClientTest::byPhone, HttpReply::redirect(302, elsewhere.url("/x")), "null",
-       "failure on response, error on json parse (find by phone)"},
+       "failure on get client by phone: 5511987654321"},
       {"document not json", &HttpClientTest::byDocument, HttpReply::text(200, "oops"), "null",
        "failure on response, error on json parse (find by document)"},
       {"document dropped", &HttpClientTest::byDocument, HttpReply::dropConnection(), "null",
@@ -301,6 +303,10 @@ TEST_F(HttpClientTest, RepliesStatusesAndTransportFailures) {
       {"callEvent 500", &HttpClientTest::callEvent, HttpReply::text(500, "x"), "-", ""},
       {"callEvent dropped", &HttpClientTest::callEvent, HttpReply::dropConnection(), "-",
        "failure on set logger with caller id5511987654321"},
+      {"callEvent redirected away", &HttpClientTest::callEvent, HttpReply::redirect(307, elsewhere.url("/x")), "-",
+       "failure on set logger with caller id5511987654321"},
+      {"unlock redirected away", &HttpClientTest::unlock, HttpReply::redirect(302, elsewhere.url("/x")), "false",
+       "failure on unlock client: 12345678901"},
   };
   for (const Answer& entry : table) {
     SCOPED_TRACE(entry.name);

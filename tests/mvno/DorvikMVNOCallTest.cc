@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -207,6 +208,26 @@ TEST_F(DorvikMVNOCallTest, SimCardRefusedOpensATicket) {
   const AgiCall empty = run({answer("1"), answer(kSim)});
   EXPECT_EQ(empty.commands().back(), jump("*8281051"));
   EXPECT_EQ(event("activation-fail")["data4"], "");
+}
+
+// The text message reads no reply; but one that ends on a redirect not
+// followed (it would take the credential to another host) is no reply,
+// even without a body.
+TEST_F(DorvikMVNOCallTest, SmsRedirectedAwayFails) {
+  HttpStandIn other("127.0.0.2");
+  serve(kFound);
+  service->on("POST", "/service/v1/mvno/active",
+              HttpReply::json(200, R"({"retorno": {"codigo": 0}, "NROtelefone": "5511988887777"})"));
+  service->on("POST", "/service/v1/mvno/send-sms-email", HttpReply::redirect(307, other.url("/sms")));
+  const AgiCall call = run({answer("1"), answer(kSim)});
+  EXPECT_EQ(other.requestCount(), 0u);
+  const std::vector<std::string> texts = call.verboseTexts();
+  const auto notice = std::find(texts.begin(), texts.end(),
+                                "redirect to another origin not followed: " + other.url("/sms"));
+  ASSERT_NE(notice, texts.end()) << ::testing::PrintToString(texts);
+  ASSERT_NE(notice + 1, texts.end());
+  EXPECT_EQ(*(notice + 1), "failure on send sms to 5511988887777, no reply from orvane-rest");
+  EXPECT_EQ(paths().back(), "/service/v1/mvno/send-sms-email");  // no "sms.send" event
 }
 
 TEST_F(DorvikMVNOCallTest, CallerGoneDuringTheSimNumber) {

@@ -116,6 +116,29 @@ TEST(RestSteps, ReplyThatIsNotJsonAndServiceThatIsDownFailTheStep) {
   EXPECT_EQ(down.exitStatus, 0);
 }
 
+// A redirect that takes the step's own headers to another host is not
+// followed, and the step fails although the 3xx reply has no body.
+TEST(RestSteps, ARedirectNotFollowedFailsTheStep) {
+  HttpStandIn service;
+  HttpStandIn other("127.0.0.2");
+  service.on("", "/x", HttpReply::redirect(302, other.url("/y")));
+  TempDirectory dir(TempDirectory::Enter);
+  AgiCall call = playTemplate(dir, templateXml(restSource(service.baseUrl()) + R"(
+<steps id="main">
+  <step type="rest" data-source="api" variable="r" url="/x">
+    <headers><header field="Authorization" value="Bearer secret"/></headers>
+  </step>
+  <step type="verbose">after _${r}</step>
+</steps>)"),
+                              {AgiExchange("GET VARIABLE r", "200 result=0")});
+  EXPECT_EQ(other.requestCount(), 0u);
+  std::vector<std::string> texts = call.verboseTexts();
+  const int at = indexOf(texts, "redirect to another origin not followed: " + other.url("/y"));
+  ASSERT_GE(at, 0) << ::testing::PrintToString(texts);
+  EXPECT_EQ(texts[at + 1], "Failure on execute step: [main:1](rest)");
+  EXPECT_TRUE(contains(texts, "after 0"));  // the variable was not set
+}
+
 TEST(RestSteps, CountExtractAndALoopOverTheCollection) {
   HttpStandIn service;
   service.enqueue(HttpReply::json(200, kClient));

@@ -2,9 +2,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -51,25 +55,83 @@ const char* reasonPhrase(int status) {
   }
 }
 
+// One accepted connection, in plain text or through TLS. A read waits
+// at most kReadTimeoutMs for the client's next bytes.
+class Connection {
+ public:
+  Connection(int socket, SSL_CTX* tls) : socket_(socket), ssl_(nullptr, SSL_free) {
+    if (tls == nullptr) return;
+    // A client gone while TLS writes to it must not end the process: the
+    // write fails instead (the signal stays pending on this thread).
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    timeval limit = {kReadTimeoutMs / 1000, 0};
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+    ssl_.reset(SSL_new(tls));
+    ready_ = ssl_ != nullptr && SSL_set_fd(ssl_.get(), socket) == 1 && SSL_accept(ssl_.get()) == 1;
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Whether the TLS handshake, if any, succeeded.
+  bool ready() const { return ready_; }
+
+  // Appends the client's next bytes to `buffer`; false on end, error or
+  // time-out.
+  bool read(std::string& buffer) {
+    char block[8192];
+    for (;;) {
+      if (ssl_ != nullptr) {
+        size_t got = 0;
+        if (SSL_read_ex(ssl_.get(), block, sizeof(block), &got) != 1) return false;
+        buffer.append(block, got);
+        return true;
+      }
+      pollfd entry = {socket_, POLLIN, 0};
+      int ready = ::poll(&entry, 1, kReadTimeoutMs);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return false;
+      ssize_t got = ::recv(socket_, block, sizeof(block), 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      buffer.append(block, static_cast<size_t>(got));
+      return true;
+    }
+  }
+
+  bool write(const std::string& data) {
+    if (ssl_ == nullptr) return LoopbackServer::sendAll(socket_, data);
+    size_t written = 0;
+    return data.empty() || (SSL_write_ex(ssl_.get(), data.data(), data.size(), &written) == 1 &&
+                            written == data.size());
+  }
+
+  // The answer is complete: the client reads to the end.
+  void finish() {
+    if (ssl_ != nullptr) SSL_shutdown(ssl_.get());
+    ::shutdown(socket_, SHUT_WR);
+  }
+
+ private:
+  int socket_;
+  std::unique_ptr<SSL, void (*)(SSL*)> ssl_;
+  bool ready_ = true;
+};
+
 // Reads from a connection into `buffer` until it holds at least `size`
 // bytes; false on end, error or time-out.
-bool readUntilSize(int socket, std::string& buffer, size_t size) {
-  char block[8192];
+bool readUntilSize(Connection& connection, std::string& buffer, size_t size) {
   while (buffer.size() < size) {
-    pollfd entry = {socket, POLLIN, 0};
-    int ready = ::poll(&entry, 1, kReadTimeoutMs);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
-    ssize_t got = ::recv(socket, block, sizeof(block), 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    buffer.append(block, static_cast<size_t>(got));
+    if (!connection.read(buffer)) return false;
   }
   return true;
 }
 
 // Reads until `marker` is in the buffer; its position, or npos.
-std::string::size_type readUntilMarker(int socket, std::string& buffer, const std::string& marker,
+std::string::size_type readUntilMarker(Connection& socket, std::string& buffer, const std::string& marker,
                                        std::string::size_type from) {
   for (;;) {
     std::string::size_type found = buffer.find(marker, from);
@@ -78,7 +140,7 @@ std::string::size_type readUntilMarker(int socket, std::string& buffer, const st
   }
 }
 
-bool readChunkedBody(int socket, std::string& buffer, size_t start, std::string& body) {
+bool readChunkedBody(Connection& socket, std::string& buffer, size_t start, std::string& body) {
   size_t position = start;
   for (;;) {
     std::string::size_type lineEnd = readUntilMarker(socket, buffer, "\r\n", position);
@@ -136,15 +198,26 @@ HttpReply HttpReply::dropConnection() {
   return reply;
 }
 
-HttpStandIn::HttpStandIn(const std::string& address) : address_(address) {
+HttpStandIn::HttpStandIn(const std::string& address) : HttpStandIn(address, 0) {}
+
+HttpStandIn::HttpStandIn(const std::string& address, int port, const TlsIdentity* tls)
+    : address_(address), tls_(nullptr, SSL_CTX_free) {
   fallback_.status = 404;
-  server_.reset(new LoopbackServer(address_, [this](int connection, int) { handle(connection); }));
+  if (tls != nullptr) {
+    tls_.reset(SSL_CTX_new(TLS_server_method()));
+    if (tls_ == nullptr ||
+        SSL_CTX_use_certificate_chain_file(tls_.get(), tls->certificate.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(tls_.get(), tls->key.c_str(), SSL_FILETYPE_PEM) != 1) {
+      throw std::runtime_error("HttpStandIn: cannot use the certificate " + tls->certificate);
+    }
+  }
+  server_.reset(new LoopbackServer(address_, [this](int connection, int) { handle(connection); }, port));
 }
 
 HttpStandIn::~HttpStandIn() = default;
 
 std::string HttpStandIn::baseUrl() const {
-  return "http://" + address_ + ":" + std::to_string(server_->port());
+  return (tls_ != nullptr ? "https://" : "http://") + address_ + ":" + std::to_string(server_->port());
 }
 
 std::string HttpStandIn::url(const std::string& pathAndQuery) const {
@@ -203,7 +276,9 @@ HttpReply HttpStandIn::choose(const HttpRequestRecord& request) {
   return fallback_;
 }
 
-void HttpStandIn::handle(int connection) {
+void HttpStandIn::handle(int socket) {
+  Connection connection(socket, tls_.get());
+  if (!connection.ready()) return;
   std::string buffer;
   std::string::size_type headEnd = readUntilMarker(connection, buffer, "\r\n\r\n", 0);
   if (headEnd == std::string::npos) return;
@@ -232,7 +307,7 @@ void HttpStandIn::handle(int connection) {
   }
 
   if (equalsIgnoringCase(request.header("Expect"), "100-continue")) {
-    LoopbackServer::sendAll(connection, "HTTP/1.1 100 Continue\r\n\r\n");
+    connection.write("HTTP/1.1 100 Continue\r\n\r\n");
   }
   size_t bodyStart = headEnd + 4;
   if (equalsIgnoringCase(request.header("Transfer-Encoding"), "chunked")) {
@@ -251,6 +326,6 @@ void HttpStandIn::handle(int connection) {
   answer += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
   answer += "Connection: close\r\n\r\n";
   if (request.method != "HEAD") answer += reply.body;
-  LoopbackServer::sendAll(connection, answer);
-  ::shutdown(connection, SHUT_WR);
+  connection.write(answer);
+  connection.finish();
 }

@@ -42,11 +42,22 @@ struct HttpReply {
   static HttpReply dropConnection();
 };
 
+// The certificate chain and private key (PEM files) of a stand-in that
+// serves HTTPS.
+struct TlsIdentity {
+  std::string certificate;
+  std::string key;
+};
+
+struct ssl_ctx_st;
+
 // Loopback HTTP/1.1 server standing in for the REST service. It listens on
 // a free port of a loopback address (127.0.0.1 by default; another address
-// such as 127.0.0.2 gives a second "host" for cross-host redirects) and
-// serves on a background thread until it is destroyed, so programs of the
-// suite run as child processes can call it too.
+// such as 127.0.0.2 gives a second "host" for cross-host redirects), or on
+// a given port, and serves on a background thread until it is destroyed,
+// so programs of the suite run as child processes can call it too. Given a
+// TlsIdentity it serves HTTPS instead (for a client that trusts the
+// certificate's issuer, see tests/support/private-tls.sh).
 //
 // It records every request and answers each one from, in this order:
 //  1. the route of its method and path (on()): a route's replies are used
@@ -62,13 +73,15 @@ struct HttpReply {
 class HttpStandIn {
  public:
   explicit HttpStandIn(const std::string& address = "127.0.0.1");
+  // On `port` of `address` (0: a free one); HTTPS when `tls` is given.
+  HttpStandIn(const std::string& address, int port, const TlsIdentity* tls = nullptr);
   ~HttpStandIn();
   HttpStandIn(const HttpStandIn&) = delete;
   HttpStandIn& operator=(const HttpStandIn&) = delete;
 
   const std::string& address() const { return address_; }
   int port() const { return server_->port(); }
-  // "http://ADDRESS:PORT"
+  // "http://ADDRESS:PORT" ("https://..." for a TLS stand-in)
   std::string baseUrl() const;
   // baseUrl() followed by a path (and query).
   std::string url(const std::string& pathAndQuery) const;
@@ -93,6 +106,7 @@ class HttpStandIn {
   std::deque<HttpReply> queue_;
   HttpReply fallback_;
   std::vector<HttpRequestRecord> requests_;
+  std::unique_ptr<ssl_ctx_st, void (*)(ssl_ctx_st*)> tls_;
   // Last, so that its thread ends before the members it serves go away.
   std::unique_ptr<LoopbackServer> server_;
 };

@@ -11,14 +11,15 @@
 #include <stdexcept>
 #include <utility>
 
-LoopbackServer::LoopbackServer(const std::string& address, Handler handle) : handle_(std::move(handle)) {
+LoopbackServer::LoopbackServer(const std::string& address, Handler handle, int port)
+    : handle_(std::move(handle)) {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener_ < 0) throw std::runtime_error("LoopbackServer: socket failed");
   int yes = 1;
   ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
   sockaddr_in bound = {};
   bound.sin_family = AF_INET;
-  bound.sin_port = 0;
+  bound.sin_port = htons(static_cast<uint16_t>(port));
   if (::inet_pton(AF_INET, address.c_str(), &bound.sin_addr) != 1 ||
       ::bind(listener_, reinterpret_cast<sockaddr*>(&bound), sizeof(bound)) != 0 ||
       ::listen(listener_, 16) != 0) {

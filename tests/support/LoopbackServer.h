@@ -6,7 +6,7 @@
 #include <thread>
 
 // The listening part every stand-in shares: a TCP socket on a free port of
-// `address`, and a thread that accepts one connection at a time and hands
+// `address` (or on `port` when one is given), and a thread that accepts one connection at a time and hands
 // it to `handle` together with a descriptor that becomes readable when the
 // server is being destroyed (so a handler waiting for a peer can give up).
 // The connection is closed when `handle` returns. Destroying the server
@@ -16,7 +16,7 @@ class LoopbackServer final {
  public:
   using Handler = std::function<void(int connection, int wake)>;
 
-  LoopbackServer(const std::string& address, Handler handle);
+  LoopbackServer(const std::string& address, Handler handle, int port = 0);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;

@@ -30,6 +30,13 @@ std::string WebServer::stderrPath() { return setting("web.stderr"); }
 
 std::string WebServer::credentialFolder() { return setting("web.credential"); }
 
+bool WebServer::readAsPrograms(const std::string& path, std::string& bytes) {
+  ProcessResult read =
+      runProcess({"/usr/bin/nsenter", "--target", setting("web.pid"), "--mount", "/bin/cat", "--", path}, {});
+  bytes = read.output;
+  return read.exitStatus == 0;
+}
+
 ProcessResult WebServer::run(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
   std::vector<std::string> command = {"/bin/bash", ORVANE_PRIVATE_CREDENTIAL_SCRIPT, credentialFolder()};
   command.insert(command.end(), argv.begin(), argv.end());

@@ -34,6 +34,9 @@ class WebServer {
   static std::string stderrPath();
   // The folder that holds the programs' credential.json.
   static std::string credentialFolder();
+  // The bytes of the file at `path` as the server's programs see it (in
+  // its mount namespace); false when they find no file there.
+  static bool readAsPrograms(const std::string& path, std::string& bytes);
   // `argv` run as runProcess runs it, in a mount namespace of its own in
   // which the credential folder stands where the web programs read it.
   static ProcessResult run(const std::vector<std::string>& argv,

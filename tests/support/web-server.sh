@@ -10,9 +10,10 @@
 #   web-server.sh stop STATE_DIR               stops it, removes its files
 #
 # settings.conf holds "key=value" lines: web.url (http://127.0.0.1:PORT),
-# web.stderr (the file that collects the programs' standard error) and
-# web.credential (the folder that holds the programs' credential.json). It
-# appears only once the server answers.
+# web.stderr (the file that collects the programs' standard error),
+# web.credential (the folder that holds the programs' credential.json) and
+# web.pid (the server's process, whose mount namespace the programs share).
+# It appears only once the server answers.
 set -uo pipefail
 
 action=${1:-}
@@ -85,11 +86,12 @@ CONF
     if bash "$namespace" "$state_dir/credential" "$lighttpd" -f "$state_dir/lighttpd.conf" \
       >"$state_dir/start.log" 2>&1; then
       for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
-        if curl -s -o /dev/null "http://127.0.0.1:$port/" 2>/dev/null; then
+        if [ -s "$pid_file" ] && curl -s -o /dev/null "http://127.0.0.1:$port/" 2>/dev/null; then
           {
             echo "web.url=http://127.0.0.1:$port"
             echo "web.stderr=$state_dir/cgi-stderr.log"
             echo "web.credential=$state_dir/credential"
+            echo "web.pid=$(cat "$pid_file")"
           } >"$settings.new" && mv "$settings.new" "$settings"
           echo "web server ready on port $port"
           return 0

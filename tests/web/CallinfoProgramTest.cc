@@ -163,17 +163,25 @@ TEST_P(CallinfoProgramTest, FileDownloads) {
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.header("Content-Disposition"), "attachment; filename=\"auto-20261201-1700000003.30.gsm\"");
   EXPECT_EQ(answer.body, std::string("RIFF\0\r\n bytes", 14));
+}
 
-  // Without a recording: PostgreSQL reads the NULL as an empty name, whose
-  // path is the directory itself.
-  if (pgsql()) {
-    expectAnswer("key=k1&action=file&id=norec", 403,
-                 R"({"code":403,"message":"File not found or no read permission )" + dir + R"(/"})");
-  } else {
-    expectAnswer("key=k1&action=file&id=norec", 404,
-                 R"({"code":404,"disposition":0,"duration":0,"found":1,"id":"norec","message":"No audio file to id: norec",)"
-                 R"("uniqueId":"norec"})");
-  }
+// A call without a recording (NULL in the database, which PostgreSQL reads
+// as an empty name) has nothing to download or play on either server.
+TEST_P(CallinfoProgramTest, ACallWithoutARecordingHasNothingToPlay) {
+  // The members "info" gives, PostgreSQL's empty texts included.
+  const std::string members =
+      pgsql() ? R"("dateStart":"","destination":"","disposition":0,"duration":0,"found":1,"id":"norec",)"
+              : R"("disposition":0,"duration":0,"found":1,"id":"norec",)";
+  const std::string record = pgsql() ? R"("record":"","source":"",)" : "";
+  expectAnswer("key=k1&action=info&id=norec", 200,
+               R"({"code":200,)" + members + R"("message":"Successfully",)" + record + R"("uniqueId":"norec"})");
+  const std::string none = R"({"code":404,)" + members + R"("message":"No audio file to id: norec",)" + record +
+                           R"("uniqueId":"norec"})";
+  expectAnswer("key=k1&action=file&id=norec", 404, none);
+  expectAnswer("key=k1&action=play&id=norec&target=2001", 404, none);
+  expectAnswer("key=k1&action=force-play&id=norec&target=2001", 404,
+               R"({"code":404,"message":"Information not found: norec","uniqueId":"norec"})");
+  EXPECT_FALSE(ami.waitForSessions(1, 1));
 }
 
 TEST_P(CallinfoProgramTest, ConsoleRuns) {

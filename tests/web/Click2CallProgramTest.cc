@@ -226,6 +226,18 @@ TEST_F(Click2CallProgramTest, ConsoleModeDialsWithoutKey) {
   EXPECT_EQ(ami.sessions().at(0), kLogin + originate("Local/011987654321@pstn", "2001", "48",
                                                      {"var1=2001", "var2=11987654321", "var3=2.5", "var4=1"}));
 
+  // A number with a fraction reaches the dialplan as the answer's meta
+  // shows it.
+  run = console({"-c", "-m", "[1234567.5,12345.67,9007199254740993]", "2001", "1001"});
+  EXPECT_EQ(run.exitStatus, 0) << run.error;
+  EXPECT_EQ(run.output, cgi(200, R"({"code":200,"destination":"1001","message":"Successfully",)"
+                                 R"("meta":"[1234567.5,12345.67,9007199254740993]","source":"2001",)"
+                                 R"("variable":"var1=1234567.5|var2=12345.67|var3=9007199254740993"})"));
+  ASSERT_TRUE(ami.waitForSessions(2));
+  EXPECT_EQ(ami.sessions().at(1), kLogin + originate("SIP/2001", "2001", "50",
+                                                     {"var1=2001", "var2=1001", "var3=1234567.5",
+                                                      "var4=12345.67", "var5=9007199254740993"}));
+
   run = console({"--console", "2001"});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.output, cgi(403, R"({"code":403,"message":"source or destination is empty"})"));

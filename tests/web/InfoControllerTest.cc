@@ -54,7 +54,7 @@ TEST_P(InfoControllerTest, CallsFromTheProcedure) {
       {"1700000001.10", "1|42|4|1700000001.10|2026-12-01 10:00:00|2001|11987654321|rec-10.wav|1700000001.10|" +
                             dir + "/rec-10.wav"},
       {"1700000002.20", "0|0|0|1700000002.20|" + null + "|" + null + "|" + null + "|" + null +
-                            "|1700000002.20|" + (pgsql ? dir + "/" : "<null>")},
+                            "|1700000002.20|<null>"},
       {"1700000003.30", "1|7|3|1700000003.30|" + null + "|2003|" + null +
                             "|auto-20261201-1700000003.30.gsm|1700000003.30|" + dir +
                             "/auto-20261201-1700000003.30.gsm"},
@@ -69,6 +69,8 @@ TEST_P(InfoControllerTest, CallsFromTheProcedure) {
   EXPECT_EQ(InfoController::getInfo(&manager, "unknown"), nullptr);
   EXPECT_STREQ(InfoController::getRecordFile(&manager, "1700000001.10").get(), "/rec/force.wav");
   EXPECT_TRUE(InfoController::getRecordFile(&manager, "unknown").isNull());
+  // A recording without a name (an SQL NULL on PostgreSQL) is none.
+  EXPECT_TRUE(InfoController::getRecordFile(&manager, "norec").isNull());
 }
 
 TEST_P(InfoControllerTest, SettingsThatNameNoProcedureFail) {

@@ -122,7 +122,7 @@ std::unique_ptr<Call> InfoController::getInfo(const Manager* manager, const char
     if (call->getFound() == 0) call->setFound(1);
   }
   const char* directory = manager->getDirRecord();
-  if (call->getRecord() != nullptr && directory != nullptr) {
+  if (call->getRecord() != nullptr && call->getRecord()[0] != '\0' && directory != nullptr) {
     std::string path = directory;
     if (path.empty() || path.back() != '/') path += "/";
     path += call->getRecord();
@@ -136,7 +136,8 @@ OwnedText InfoController::getRecordFile(const Manager* manager, const char* id) 
       runProcedure(manager, id, manager == nullptr ? nullptr : manager->getSpRecordFile(),
                    "Stored procedure record file or database is null");
   OwnedText audio;
-  if (result != nullptr) audio.set(result->getResultField("audio"));
+  const char* path = result == nullptr ? nullptr : result->getResultField("audio");
+  if (path != nullptr && path[0] != '\0') audio.set(path);
   return audio;
 }
 

@@ -23,7 +23,7 @@ class OrvaneAgiDataSourceResult;
 // own follows a redirect only on its own origin, or from http to https on
 // the same host (default ports, or the same port); a URL without a scheme
 // counts as http. A redirect to another origin is then not followed: a
-// notice names its Location and the 3xx reply is the result.
+// notice names its Location and the request fails (no result).
 class OrvaneAgiRESTFul final {
  public:
   typedef std::map<std::string, std::string> Pairs;
@@ -56,8 +56,8 @@ class OrvaneAgiRESTFul final {
 
   // Performs one transfer. Returns a new tabular result holding the HTTP
   // status code and the reply body (the caller deletes it), or NULL when the
-  // transfer failed (reported on standard error). HTTP error statuses are
-  // not failures.
+  // transfer failed (reported on standard error) or ended on a redirect it
+  // did not follow (a notice). HTTP error statuses are not failures.
   static OrvaneAgiDataSourceResult* request(int method, const char* url, const Pairs& headers,
                                             const Pairs& parameters, const char* body);
 

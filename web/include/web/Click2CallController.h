@@ -67,8 +67,11 @@ class Click2CallController final {
   // MAX_VARIABLES values.
   static std::string toVariable(const std::vector<std::string>& values);
   // Appends the texts of the elements of an object (members in name order)
-  // or an array: strings as they are, booleans as 1 or 0, numbers in
-  // decimal; null, arrays and objects add nothing.
+  // or an array: strings as they are, booleans as 1 or 0, whole numbers
+  // of 64-bit range in decimal, larger ones as a stream writes them
+  // (1e+21), and numbers with a fraction in the shortest such text, of at
+  // least six significant digits, that reads back as the same number;
+  // null, arrays and objects add nothing.
   static void jsonToVector(Json::Value value, std::vector<std::string>& out);
   // A request's meta text parsed as JSON (comments not allowed), its
   // elements appended to `values` as jsonToVector does; returns the parsed

@@ -18,9 +18,12 @@ class InfoController final {
  public:
   static const size_t MAX_ID = 128;
 
-  // The call, or NULL when there is no answer.
+  // The call, or NULL when there is no answer. Its path is set only for a
+  // recording with a name: an empty one (how PostgreSQL reads an SQL NULL)
+  // counts as none, though the record keeps it.
   static std::unique_ptr<Call> getInfo(const Manager* manager, const char* id);
-  // The "audio" path the recording procedure gives, or NULL.
+  // The "audio" path the recording procedure gives, or NULL, also for an
+  // empty one.
   static OwnedText getRecordFile(const Manager* manager, const char* id);
   // The name of the first file in the recordings directory that the
   // automatic-recording pattern of the call's id matches, or NULL.
