@@ -515,6 +515,19 @@ const char SqlScanner::kMySqlQuotingStatement[] =
     "',NO_BACKSLASH_ESCAPES,', ','), ',ANSI_QUOTES,', ','), ',ANSI,', ','), ',DB2,', ','), "
     "',MAXDB,', ','), ',MSSQL,', ','), ',ORACLE,', ','), ',POSTGRESQL,', ','))";
 
+std::string SqlScanner::postgreSqlSessionFault(const std::function<const char*(const char* name)>& reported) {
+  const char* const expected[][2] = {{"standard_conforming_strings", "on"},
+                                     {"client_encoding", kPostgreSqlClientEncoding}};
+  for (const auto& setting : expected) {
+    const char* value = reported(setting[0]);
+    if (value == nullptr) return std::string("the server does not report ") + setting[0];
+    if (std::strcmp(value, setting[1]) != 0) {
+      return std::string("the server reports ") + setting[0] + " " + value + ", not " + setting[1];
+    }
+  }
+  return std::string();
+}
+
 SqlScanner::SqlScanner(Dialect dialect, PlaceholderFinder finder) : dialect_(dialect), finder_(std::move(finder)) {}
 
 bool SqlScanner::scan(const std::string& text, std::vector<SqlToken>& tokens, std::string& reason) const {

@@ -105,6 +105,12 @@ class SqlScanner final {
   // statement run beside kMySqlQuotingStatement (it holds also where the
   // server ignores the client's choice).
   static const char kPostgreSqlClientEncoding[];
+  // What a PostgreSQL session reports of the settings above once connected
+  // (libpq's parameter status, `reported` giving nullptr for one the
+  // server did not report): a pooler between client and server may drop
+  // the connection options without a word. Empty when the session reads
+  // texts as the scanner does, else the reason naming the setting.
+  static std::string postgreSqlSessionFault(const std::function<const char*(const char* name)>& reported);
   static const char kMySqlCharacterSet[];
   static const char kMySqlCharacterSetStatement[];
 
