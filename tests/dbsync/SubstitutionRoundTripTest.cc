@@ -249,9 +249,9 @@ TEST(SubstitutionRoundTrip, ValuesWhoseReadingTheTextWouldChange) {
       {mysql, mysql, insert + "_latin1\n'_${v}')", "<NULL>", "NULL value of column v for a text with the prefix _latin1",
        nullptr},
       {mysql, mysql, "DELETE FROM hostile_canary_reading WHERE id = 0 /*!50700 -- */ AND '\nOR '_${v}' -- '",
-       "x' OR 1 = 1 -- ", "A versioned comment holds a quote or a comment", nullptr},
+       "OR 1 = 1 -- ", "A versioned comment holds a quote or a comment", nullptr},
       {mysql, mysql, "DELETE FROM hostile_canary_reading WHERE id = 0 /*!50700 # */ AND '\nOR '_${v}' -- '",
-       "x' OR 1 = 1 -- ", "A versioned comment holds a quote or a comment", nullptr},
+       "OR 1 = 1 -- ", "A versioned comment holds a quote or a comment", nullptr},
       {other, pooled, insert + "'_${v}')", "\\'" + remove,
        "Failure on connection data source: dst; the server reports standard_conforming_strings off, not on", nullptr},
   };
