@@ -562,7 +562,8 @@ std::string::size_type SqlScanner::joinedLine(const SqlToken& text, const std::s
     for (std::string::size_type value = 0; value < values.size(); ++value) {
       const std::string::size_type begin = values[value].first;
       const std::string::size_type end = begin + values[value].second;
-      if ((at >= begin && at < end) || (at + 1 >= begin && at + 1 < end)) return value;
+      // A value holding either character, or an empty one between them.
+      if ((begin < at + 2 && end > at) || (begin == at + 1 && end == at + 1)) return value;
     }
   }
   return std::string::npos;

@@ -176,6 +176,7 @@ TEST(SqlScanner, ValuesAreWrittenForTheirText) {
       {"'x\\\nz'", {{1, 2}}, 0},          // a value ending in a backslash, the text's LF
       {"'\\\nz'", {{2, 2}}, 0},           // the text's backslash, a value starting with LF
       {"'q' + 'x\\\r'", {{1, 1}, {7, 2}, {9, 1}}, 1},  // two values meeting
+      {"'\\\n'", {{1, 0}, {2, 0}}, 1},    // an empty value between the text's characters
       {"'a\\\nb'", {{4, 1}}, none},       // the text's own pair
       {"'a\\ \nb\\'", {{1, 7}}, none},
   };

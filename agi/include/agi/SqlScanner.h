@@ -64,9 +64,10 @@ class SqlScanner final {
   static std::string escape(const std::string& value, const SqlToken& text);
   // Where the text `text` (a TEXT token), written into `written` from
   // `start` on with its values at `values` (places in `written`), holds a
-  // backslash directly before a CR or LF, either of the two from a value,
-  // where the server joins the lines there, dropping both: the index in
-  // `values` of the value, or npos. The text's own pairs are left alone.
+  // backslash directly before a CR or LF, either of the two from a value
+  // (or an empty value between them), where the server joins the lines
+  // there, dropping both: the index in `values` of the value, or npos. The
+  // text's own pairs are left alone.
   static std::string::size_type joinedLine(const SqlToken& text, const std::string& written,
                                            std::string::size_type start,
                                            const std::vector<SqlToken::Place>& values);
