@@ -120,7 +120,8 @@ Shape shapeOf(const std::string& text, const std::vector<SqlToken>& tokens, cons
         const char previous = inside.empty() ? text[insideBegin - 1] : inside.back();
         const std::string number = SqlScanner::numberInDollarText(value, previous);
         // No sign right after an operator character.
-        if (number.empty() || ((number[0] == '-' || number[0] == '+') && std::strchr("+-*/<>=~!@#%^&|?`", previous))) {
+        if (number.empty() || ((number[0] == '-' || number[0] == '+') && previous != '\0' &&
+                               std::strchr("+-*/<>=~!@#%^&|?`", previous) != nullptr)) {
           std::abort();
         }
         inside += number;
