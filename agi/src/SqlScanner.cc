@@ -398,7 +398,9 @@ class Walk {
 // A statement counts as such a change when, after a SET word, it names
 // NAMES, CHARSET, CHARACTER (as in CHARACTER SET, right after SET or a
 // comma) or one of the variables of kReadingVariables, in any of the ways a
-// variable is written (SESSION x, @@x, @@session.x, `x`). The names of
+// variable is written (SESSION x, @@x, @@session.x, `x`); so does an
+// EXECUTE (of a prepared statement or IMMEDIATE), whose statement comes
+// from a text and may be such a change. The names of
 // "SET STATEMENT ... FOR" apply to its one statement, read already, and do
 // not count. The check errs towards a change: a column of one of these
 // names set by an UPDATE counts too.
@@ -474,6 +476,9 @@ class ReadingChanges {
       changes_ = true;
     } else if (name == "SET") {
       set_ = true;
+    } else if (name == "EXECUTE") {
+      // It runs a statement from a text the scanner cannot read.
+      changes_ = true;
     }
     previous_ = name;
   }

@@ -233,6 +233,10 @@ TEST(SqlScanner, MySqlStatementsThatChangeTheReading) {
       {"set @x = 1, @@SESSION.`sql_mode` = 'ANSI_QUOTES'; select \"_${v}\"", kChange},
       {"SET /* c */ NAMES # c\n gbk; select '_${v}'", kChange},
       {"BEGIN NOT ATOMIC SET NAMES gbk; END; select '_${v}'", kChange},
+      // What EXECUTE runs comes from a text.
+      {"EXECUTE IMMEDIATE CONCAT('SET NAM', 'ES gbk'); select '_${v}'", kChange},
+      {"PREPARE s FROM 'SET NAMES gbk'; EXECUTE s; select '_${v}'", kChange},
+      {"PREPARE s FROM 'SET NAMES gbk'; select '_${v}'", "text'\\"},
       // Values before the change, or inside its own statement, were read
       // before it ran; comments are not read for values.
       {"select '_${v}'; SET NAMES gbk", "text'\\"},

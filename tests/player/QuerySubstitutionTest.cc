@@ -252,6 +252,8 @@ TEST(QuerySubstitution, ValuesWhoseReadingTheTextWouldChange) {
       {mysql, "SET NAMES gbk; select '_${arg.3}' as a, '_${arg.2}' as v", ", 1 as v" + remove, REFUSED, nullptr},
       {mysql, "/*!40101 SET NAMES gbk */; select '_${arg.3}' as a, '_${arg.2}' as v", ", 1 as v" + remove, REFUSED,
        nullptr},
+      {mysql, "EXECUTE IMMEDIATE 'SET NAMES gbk'; select '_${arg.3}' as a, '_${arg.2}' as v", ", 1 as v" + remove,
+       REFUSED, nullptr},
       {mysql, "SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES'); "
               "select 'D:\\rec\\' as a, _${arg.2} as v, 'E:\\archive\\' as b -- '", "1 as v" + remove, REFUSED, nullptr},
       {mysql, "SET SESSION sql_mode = CONCAT(@@sql_mode, ',ANSI_QUOTES'); "

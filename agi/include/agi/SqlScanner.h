@@ -55,7 +55,8 @@ class SqlScanner final {
   //    changes how the server reads the rest of the text (run statement by
   //    statement): SET NAMES, SET CHARACTER SET or CHARSET, an assignment to
   //    sql_mode, character_set_client, character_set_connection or
-  //    collation_connection; also in the text of a comment the server runs.
+  //    collation_connection, or EXECUTE (a statement from a text, which may
+  //    be one of these); also in the text of a comment the server runs.
   //    SET STATEMENT ... FOR changes nothing of the reading.
   bool scan(const std::string& text, std::vector<SqlToken>& tokens, std::string& reason) const;
 
