@@ -11,7 +11,7 @@ packages=(
   libjsoncpp-dev libxml2-dev libcurl4-openssl-dev libpq-dev
   libmariadb-dev libmariadb-dev-compat freetds-dev
   libcurl4 libpq5 libmariadb3 libsybdb5
-  postgresql mariadb-server python3 time lighttpd curl iproute2 openssl libssl-dev ca-certificates
+  postgresql pgbouncer mariadb-server python3 time lighttpd curl iproute2 openssl libssl-dev ca-certificates
   clang libclang-rt-14-dev llvm
 )
 

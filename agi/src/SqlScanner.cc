@@ -389,6 +389,122 @@ class Walk {
   Size placeholderEnd_ = std::string::npos;
 };
 
+// Finds, in the pieces of a MySQL text, a placeholder standing after a
+// statement that changes how the server reads text. The server runs the
+// statements of a text one after the other, each read with the settings
+// the ones before it left, while the pieces were read with the settings
+// the drivers pin.
+//
+// A statement counts as such a change when, after a SET word, it names
+// NAMES, CHARSET, CHARACTER (as in CHARACTER SET, right after SET or a
+// comma) or one of the variables of kReadingVariables, in any of the ways a
+// variable is written (SESSION x, @@x, @@session.x, `x`); so does an
+// EXECUTE (of a prepared statement or IMMEDIATE), whose statement comes
+// from a text and may be such a change. The names of
+// "SET STATEMENT ... FOR" apply to its one statement, read already, and do
+// not count. The check errs towards a change: a column of one of these
+// names set by an UPDATE counts too.
+class ReadingChanges {
+ public:
+  explicit ReadingChanges(const std::string& text) : text_(text) {}
+
+  // The reason, or nullptr when no placeholder stands after such a change.
+  const char* find(const std::vector<SqlToken>& tokens) {
+    for (const SqlToken& token : tokens) {
+      if (changed_ && token.kind != SqlToken::COMMENT &&
+          (token.kind == SqlToken::PLACEHOLDER || !token.places.empty())) {
+        return "A placeholder stands after a statement that changes how the server reads text";
+      }
+      switch (token.kind) {
+        case SqlToken::CODE:
+          code(token.begin, token.end);
+          break;
+        case SqlToken::IDENTIFIER:
+          word(unquoted(token));
+          break;
+        case SqlToken::COMMENT:
+          break;
+        default:
+          previous_ = "'";
+          break;
+      }
+    }
+    return nullptr;
+  }
+
+ private:
+  void code(Size at, Size end) {
+    while (at < end) {
+      const unsigned char c = static_cast<unsigned char>(text_[at]);
+      if (isLetter(c) || isDigit(c) || c == '$') {
+        const Size begin = at;
+        while (at < end && SqlScanner::continuesWord(text_[at])) ++at;
+        word(text_.substr(begin, at - begin));
+      } else {
+        if (c == ';') endStatement();
+        // "@@" names a system variable, "@" a user variable.
+        if (c == '@' && previous_ == "@" && text_[at - 1] == '@') {
+          previous_ = "@@";
+        } else if (c > ' ') {
+          previous_ = std::string(1, static_cast<char>(c));
+        }
+        ++at;
+      }
+    }
+  }
+
+  std::string unquoted(const SqlToken& token) const {
+    std::string name;
+    for (Size at = token.begin + token.opening; at < token.end - token.closing; ++at) {
+      name += text_[at];
+      if (text_[at] == token.quote) ++at;
+    }
+    return name;
+  }
+
+  void word(std::string name) {
+    for (char& c : name) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (previous_ == "@") {
+      // A user variable changes nothing.
+    } else if (statementOptions_) {
+      if (name == "FOR") statementOptions_ = set_ = false;
+    } else if (name == "STATEMENT" && previous_ == "SET") {
+      statementOptions_ = true;
+    } else if (set_ && (isReadingVariable(name) || (name == "CHARACTER" && (previous_ == "SET" || previous_ == ",")))) {
+      changes_ = true;
+    } else if (name == "SET") {
+      set_ = true;
+    } else if (name == "EXECUTE") {
+      // It runs a statement from a text the scanner cannot read.
+      changes_ = true;
+    }
+    previous_ = name;
+  }
+
+  static bool isReadingVariable(const std::string& name) {
+    static const char* const kReadingVariables[] = {"NAMES", "CHARSET", "SQL_MODE", "CHARACTER_SET_CLIENT",
+                                                    "CHARACTER_SET_CONNECTION", "COLLATION_CONNECTION"};
+    for (const char* variable : kReadingVariables) {
+      if (name == variable) return true;
+    }
+    return false;
+  }
+
+  void endStatement() {
+    changed_ = changed_ || changes_;
+    set_ = changes_ = statementOptions_ = false;
+  }
+
+  const std::string& text_;
+  std::string previous_;          // the word or character before, upper case
+  bool set_ = false;              // a SET word in the statement so far
+  bool statementOptions_ = false; // between SET STATEMENT and its FOR
+  bool changes_ = false;          // the statement changes the reading
+  bool changed_ = false;          // a statement before did
+};
+
 }  // namespace
 
 const char SqlScanner::kPostgreSqlQuotingOptions[] = "-c standard_conforming_strings=on";
@@ -404,11 +520,31 @@ const char SqlScanner::kMySqlQuotingStatement[] =
     "',NO_BACKSLASH_ESCAPES,', ','), ',ANSI_QUOTES,', ','), ',ANSI,', ','), ',DB2,', ','), "
     "',MAXDB,', ','), ',MSSQL,', ','), ',ORACLE,', ','), ',POSTGRESQL,', ','))";
 
+std::string SqlScanner::postgreSqlSessionFault(const std::function<const char*(const char* name)>& reported) {
+  const char* const expected[][2] = {{"standard_conforming_strings", "on"},
+                                     {"client_encoding", kPostgreSqlClientEncoding}};
+  for (const auto& setting : expected) {
+    const char* value = reported(setting[0]);
+    if (value == nullptr) return std::string("the server does not report ") + setting[0];
+    if (std::strcmp(value, setting[1]) != 0) {
+      return std::string("the server reports ") + setting[0] + " " + value + ", not " + setting[1];
+    }
+  }
+  return std::string();
+}
+
 SqlScanner::SqlScanner(Dialect dialect, PlaceholderFinder finder) : dialect_(dialect), finder_(std::move(finder)) {}
 
 bool SqlScanner::scan(const std::string& text, std::vector<SqlToken>& tokens, std::string& reason) const {
   tokens.clear();
-  return Walk(dialect_, finder_, text, tokens, reason).run();
+  if (!Walk(dialect_, finder_, text, tokens, reason).run()) return false;
+  if (dialect_ == MYSQL) {
+    if (const char* change = ReadingChanges(text).find(tokens)) {
+      reason = change;
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string SqlScanner::escape(const std::string& value, const SqlToken& text) {
@@ -421,12 +557,21 @@ std::string SqlScanner::escape(const std::string& value, const SqlToken& text) {
   return escaped;
 }
 
-bool SqlScanner::joinsLines(const std::string& value, const SqlToken& text) {
-  if (!text.joinsLines) return false;
-  for (std::string::size_type at = value.find('\\'); at != std::string::npos; at = value.find('\\', at + 1)) {
-    if (at + 1 < value.size() && (value[at + 1] == '\r' || value[at + 1] == '\n')) return true;
+std::string::size_type SqlScanner::joinedLine(const SqlToken& text, const std::string& written,
+                                              std::string::size_type start,
+                                              const std::vector<SqlToken::Place>& values) {
+  if (!text.joinsLines) return std::string::npos;
+  for (std::string::size_type at = written.find('\\', start); at != std::string::npos && at + 1 < written.size();
+       at = written.find('\\', at + 1)) {
+    if (written[at + 1] != '\r' && written[at + 1] != '\n') continue;
+    for (std::string::size_type value = 0; value < values.size(); ++value) {
+      const std::string::size_type begin = values[value].first;
+      const std::string::size_type end = begin + values[value].second;
+      // A value holding either character, or an empty one between them.
+      if ((begin < at + 2 && end > at) || (begin == at + 1 && end == at + 1)) return value;
+    }
   }
-  return false;
+  return std::string::npos;
 }
 
 bool SqlScanner::continuesWord(char c) {
@@ -442,5 +587,17 @@ bool SqlScanner::keepsItsEnd(const std::string& sql, const SqlToken& token, cons
 
 std::string SqlScanner::number(const std::string& value) {
   if (!value.empty() && (value[0] == '-' || value[0] == '+')) return "(" + value + ")";
+  return value;
+}
+
+std::string SqlScanner::numberInCode(const std::string& value, char before) {
+  if (!continuesWord(before)) return number(value);
+  if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return std::string();
+  return value;
+}
+
+std::string SqlScanner::numberInDollarText(const std::string& value, char before) {
+  const bool sign = !value.empty() && (value[0] == '-' || value[0] == '+');
+  if (sign && before != '\0' && std::strchr("+-*/<>=~!@#%^&|?`", before) != nullptr) return std::string();
   return value;
 }

@@ -64,6 +64,13 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryPostgreSQL(const cha
       throw OrvaneAgiException(403, "Failure on connection data source: %s",
                                printableText(alias_.get()));
     }
+    // A pooler may have dropped the options: the session must report them.
+    const std::string fault = SqlScanner::postgreSqlSessionFault(
+        [pq, &connection](const char* name) { return pq->parameterStatus(connection.get(), name); });
+    if (!fault.empty()) {
+      throw OrvaneAgiException(403, "Failure on connection data source: %s; %s", printableText(alias_.get()),
+                               fault.c_str());
+    }
 
     std::unique_ptr<PGresult, ResultDeleter> rows(pq->exec(connection.get(), sql),
                                                   ResultDeleter{pq});

@@ -10,6 +10,7 @@ const PostgresLibrary* PostgresLibrary::get() {
     ORVANE_BIND_FUNCTION(library, loaded.connectdbParams, PQconnectdbParams);
     ORVANE_BIND_FUNCTION(library, loaded.status, PQstatus);
     ORVANE_BIND_FUNCTION(library, loaded.finish, PQfinish);
+    ORVANE_BIND_FUNCTION(library, loaded.parameterStatus, PQparameterStatus);
     ORVANE_BIND_FUNCTION(library, loaded.exec, PQexec);
     ORVANE_BIND_FUNCTION(library, loaded.resultStatus, PQresultStatus);
     ORVANE_BIND_FUNCTION(library, loaded.resultErrorMessage, PQresultErrorMessage);

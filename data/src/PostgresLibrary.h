@@ -15,6 +15,7 @@ class PostgresLibrary final {
   decltype(&::PQconnectdbParams) connectdbParams = nullptr;
   decltype(&::PQstatus) status = nullptr;
   decltype(&::PQfinish) finish = nullptr;
+  decltype(&::PQparameterStatus) parameterStatus = nullptr;
   decltype(&::PQexec) exec = nullptr;
   decltype(&::PQresultStatus) resultStatus = nullptr;
   decltype(&::PQresultErrorMessage) resultErrorMessage = nullptr;

@@ -53,6 +53,12 @@ bool Connection::executeQueryPostgreSQL(const Database& database, const std::str
     if (connection == nullptr || PQstatus(connection.get()) != CONNECTION_OK) {
       throw OrvaneDbSyncException(403, "Failure on connection data source: %s", alias);
     }
+    // A pooler may have dropped the options: the session must report them.
+    const std::string fault = SqlScanner::postgreSqlSessionFault(
+        [&connection](const char* name) { return PQparameterStatus(connection.get(), name); });
+    if (!fault.empty()) {
+      throw OrvaneDbSyncException(403, "Failure on connection data source: %s; %s", alias, fault.c_str());
+    }
     TcpKeepAlive::enable(PQsocket(connection.get()));
     std::unique_ptr<PGresult, ResultClearer> result(PQexec(connection.get(), sql.c_str()));
     const ExecStatusType status = PQresultStatus(result.get());

@@ -1,6 +1,7 @@
 #include "dbsync/PlaceholderSubstitution.h"
 
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 #include "agi/SqlScanner.h"
@@ -85,15 +86,25 @@ class Writer {
     std::string column;
     const OwnedText* value = nullptr;
     if (!find(SqlToken::Place(token.begin, token.end - token.begin), column, value)) return false;
+    // Right after a word a value would become part of it: only digits go
+    // in there.
+    if (SqlScanner::continuesWord(last()) && value->isNull()) {
+      return fail("NULL value of column " + column + " runs into the word before it");
+    }
     if (value->isNull()) {
       out_ += "NULL";
-    } else if (PlaceholderSubstitution::isNumber(value->str())) {
-      out_ += SqlScanner::number(value->str());
-    } else {
+      return true;
+    }
+    if (!PlaceholderSubstitution::isNumber(value->str())) {
       return fail("Value of column " + column + " is not a number for a placeholder outside quotes");
     }
+    const std::string number = SqlScanner::numberInCode(value->str(), last());
+    if (number.empty()) return fail("Value of column " + column + " is not only digits after a word");
+    out_ += number;
     return true;
   }
+
+  char last() const { return out_.empty() ? '\0' : out_.back(); }
 
   // Whether the text holds nothing but one placeholder whose value is NULL.
   bool onlyNull(const SqlToken& token) const {
@@ -107,13 +118,17 @@ class Writer {
   }
 
   // A prefix NULL cannot stand in for with its text: one the server decodes
-  // the text by (U&, B, X), or a word right before the quote (a MySQL
-  // character-set introducer such as _utf8mb4); empty when there is none.
+  // the text by (U&, B, X), a word right before the quote, or a MySQL
+  // character-set introducer (such as _utf8mb4) with blanks or line ends
+  // between it and the quote; empty when there is none.
   std::string unknownPrefix(const SqlToken& token) const {
     if (token.encoded) return sql_.substr(token.begin, token.opening - 1);
-    Size begin = token.begin;
+    Size end = token.begin;
+    while (end > 0 && std::strchr(" \t\r\n\f\v", sql_[end - 1]) != nullptr) --end;
+    Size begin = end;
     while (begin > 0 && SqlScanner::continuesWord(sql_[begin - 1])) --begin;
-    return sql_.substr(begin, token.begin - begin);
+    if (end < token.begin && (begin == end || sql_[begin] != '_')) return std::string();
+    return sql_.substr(begin, end - begin);
   }
 
   bool text(const SqlToken& token) {
@@ -135,6 +150,8 @@ class Writer {
       return fail("Placeholder " + sql_.substr(token.places[0].first, token.places[0].second) +
                   " stands in a text the server decodes");
     }
+    const Size start = out_.size();
+    std::vector<SqlToken::Place> written;
     Size copied = token.begin;
     for (const SqlToken::Place& place : token.places) {
       copy(copied, place.first);
@@ -146,12 +163,15 @@ class Writer {
       if (value->str().find('\0') != std::string::npos) {
         return fail("Value of column " + column + " holds a NUL byte");
       }
-      if (SqlScanner::joinsLines(value->str(), token)) {
-        return fail("Value of column " + column + " holds a backslash before a line end");
-      }
+      const Size at = out_.size();
       out_ += SqlScanner::escape(value->str(), token);
+      written.emplace_back(at, out_.size() - at);
     }
     copy(copied, token.end);
+    const Size joined = SqlScanner::joinedLine(token, out_, start, written);
+    if (joined != std::string::npos) {
+      return fail("Value of column " + column(token.places[joined]) + " makes a backslash before a line end");
+    }
     return true;
   }
 
@@ -169,7 +189,11 @@ class Writer {
       if (!PlaceholderSubstitution::isNumber(value->str())) {
         return fail("Value of column " + column + " is not a number for a placeholder in a dollar-quoted text");
       }
-      out_ += SqlScanner::number(value->str());
+      const std::string number = SqlScanner::numberInDollarText(value->str(), last());
+      if (number.empty()) {
+        return fail("Value of column " + column + " has a sign after an operator character in a dollar-quoted text");
+      }
+      out_ += number;
     }
     copy(copied, token.end);
     if (!SqlScanner::keepsItsEnd(sql_, token, out_, start)) {

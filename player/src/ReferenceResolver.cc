@@ -126,31 +126,41 @@ bool ReferenceResolver::substituteSql(std::string& text, const Values& values, S
     return values.find(text.substr(place.first, place.second))->second;
   };
   std::string result;
+  const auto last = [&result]() { return result.empty() ? '\0' : result.back(); };
   for (const SqlToken& token : tokens) {
     if (token.kind == SqlToken::PLACEHOLDER) {
       const std::string& value = valueAt(SqlToken::Place(token.begin, token.end - token.begin));
-      if (!isNumber(value)) return false;
-      result += SqlScanner::number(value);
+      const std::string number = isNumber(value) ? SqlScanner::numberInCode(value, last()) : std::string();
+      if (number.empty()) return false;
+      result += number;
       continue;
     }
     if (token.kind == SqlToken::IDENTIFIER && !token.places.empty()) return false;
     const std::string::size_type start = result.size();
+    std::vector<SqlToken::Place> written;
     std::string::size_type copied = token.begin;
     for (const SqlToken::Place& place : token.places) {
       result.append(text, copied, place.first - copied);
       copied = place.first + place.second;
       const std::string& value = valueAt(place);
-      if (token.kind == SqlToken::TEXT && !token.encoded && !SqlScanner::joinsLines(value, token)) {
+      const std::string::size_type at = result.size();
+      if (token.kind == SqlToken::TEXT && !token.encoded) {
         result += SqlScanner::escape(value, token);
       } else if (token.kind == SqlToken::DOLLAR_TEXT && isNumber(value)) {
-        result += SqlScanner::number(value);
+        const std::string number = SqlScanner::numberInDollarText(value, last());
+        if (number.empty()) return false;
+        result += number;
       } else if (token.kind == SqlToken::COMMENT && isNumber(value)) {
         result += value;
       } else {
         return false;
       }
+      written.emplace_back(at, result.size() - at);
     }
     result.append(text, copied, token.end - copied);
+    if (token.kind == SqlToken::TEXT && SqlScanner::joinedLine(token, result, start, written) != std::string::npos) {
+      return false;
+    }
     if (token.kind == SqlToken::DOLLAR_TEXT && !SqlScanner::keepsItsEnd(text, token, result, start)) return false;
   }
   text = std::move(result);

@@ -47,11 +47,14 @@ class ReferenceResolver final {
   // doubled, and its backslashes where the text reads them as escapes); in
   // plain SQL (a MySQL versioned comment's text too), in dollar-quoted texts
   // (a function's or DO block's code) and in comments only when the value is
-  // a number (in plain SQL and dollar quotes with a sign, in parentheses).
+  // a number: in plain SQL with a sign in parentheses, and only digits right
+  // after a word; in dollar quotes as it is, and without a sign right after
+  // an operator character (SqlScanner::numberInCode, numberInDollarText).
   // False, with `text` unchanged, for a reference in a quoted identifier or
-  // in a text the server decodes (U&'', B'', X''), for a value with a
+  // in a text the server decodes (U&'', B'', X''), for a value that makes a
   // backslash before a line end in an MS SQL text, for any other value and
-  // for a statement that does not read.
+  // for a statement that does not read (or, on MySQL, that holds a
+  // reference after a statement changing how the server reads text).
   static bool substituteSql(std::string& text, const Values& values, SqlScanner::Dialect dialect);
 
  private:

@@ -163,13 +163,93 @@ TEST(SqlScanner, ValuesAreWrittenForTheirText) {
   EXPECT_EQ(SqlScanner::escape("say \"hi\" \\ '", tokens[0]), "say \"\"hi\"\" \\\\ '");
   // MS SQL Server joins lines at a backslash before CR or LF.
   ASSERT_TRUE(SqlScanner(SqlScanner::MSSQL, nullptr).scan("'a'", tokens, reason));
-  for (const char* joins : {"a\\\nb", "a\\\r\nb", "\\\r"}) EXPECT_TRUE(SqlScanner::joinsLines(joins, tokens[0])) << joins;
-  for (const char* stays : {"a\\ \nb", "a\\", "\n\\"}) EXPECT_FALSE(SqlScanner::joinsLines(stays, tokens[0])) << stays;
+  // Written texts with their values' places, and the value that takes part
+  // in a joining pair (npos: none does).
+  const std::string::size_type none = std::string::npos;
+  const struct {
+    std::string written;
+    std::vector<SqlToken::Place> values;
+    std::string::size_type joined;
+  } joins[] = {
+      {"'a\\\nb'", {{1, 4}}, 0},
+      {"'a\\\r\nb'", {{1, 5}}, 0},
+      {"'x\\\nz'", {{1, 2}}, 0},          // a value ending in a backslash, the text's LF
+      {"'\\\nz'", {{2, 2}}, 0},           // the text's backslash, a value starting with LF
+      {"'q' + 'x\\\r'", {{1, 1}, {7, 2}, {9, 1}}, 1},  // two values meeting
+      {"'\\\n'", {{1, 0}, {2, 0}}, 1},    // an empty value between the text's characters
+      {"'a\\\nb'", {{4, 1}}, none},       // the text's own pair
+      {"'a\\ \nb\\'", {{1, 7}}, none},
+  };
+  for (const auto& join : joins) {
+    EXPECT_EQ(SqlScanner::joinedLine(tokens[0], join.written, 0, join.values), join.joined)
+        << ::testing::PrintToString(join.written);
+  }
   ASSERT_TRUE(SqlScanner(SqlScanner::MYSQL, nullptr).scan("'a'", tokens, reason));
-  EXPECT_FALSE(SqlScanner::joinsLines("a\\\nb", tokens[0]));
+  EXPECT_EQ(SqlScanner::joinedLine(tokens[0], "'a\\\nb'", 0, {{1, 4}}), none);
   EXPECT_EQ(SqlScanner::number("12.5"), "12.5");
   EXPECT_EQ(SqlScanner::number("-3"), "(-3)");
   EXPECT_EQ(SqlScanner::number("+3"), "(+3)");
+}
+
+// Numbers by the character written before them: after a word only digits;
+// in a dollar-quoted text a sign only where it cannot join an operator.
+TEST(SqlScanner, NumbersFitTheCharacterBefore) {
+  const struct {
+    const char* value;
+    char before;
+    const char* code;    // written in plain SQL, "" refused
+    const char* dollar;  // written in a dollar-quoted text
+  } cases[] = {
+      {"12", 'r', "12", "12"},          {"1.5", '_', "", "1.5"},
+      {"-1", '$', "", "-1"},            {"+5511", '\0', "(+5511)", "+5511"},
+      {"-1", ' ', "(-1)", "-1"},        {"-1", '(', "(-1)", "-1"},
+      {"-1", '-', "(-1)", ""},          {"+1", '/', "(+1)", ""},
+      {"-1", '`', "(-1)", ""},          {"1", '-', "1", "1"},
+      {"12", '\xC3', "12", "12"},      {"1e5", '9', "", "1e5"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SqlScanner::numberInCode(c.value, c.before), c.code) << c.value << " after " << c.before;
+    EXPECT_EQ(SqlScanner::numberInDollarText(c.value, c.before), c.dollar) << c.value << " after " << c.before;
+  }
+  for (const char c : std::string("+-*/<>=~!@#%^&|?`")) EXPECT_EQ(SqlScanner::numberInDollarText("-1", c), "") << c;
+}
+
+// MySQL runs a text statement by statement, each read with the settings the
+// ones before it left: no placeholder may follow one that changes them.
+TEST(SqlScanner, MySqlStatementsThatChangeTheReading) {
+  const char kChange[] = "A placeholder stands after a statement that changes how the server reads text";
+  expectSpots(SqlScanner::MYSQL, {
+      {"SET NAMES gbk; INSERT INTO t VALUES ('_${v}')", kChange},
+      {"set names 'gbk' ; select _${v}", kChange},
+      {"/*!40101 SET NAMES gbk */; select '_${v}'", kChange},
+      {"/*! SET CHARACTER SET gbk */; select '_${v}'", kChange},
+      {"SET CHARSET gbk; select `_${v}`", kChange},
+      {"SET @a = 1, CHARACTER SET gbk; select '_${v}'", kChange},
+      {"SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES'); select '_${v}'", kChange},
+      {"SET GLOBAL sql_mode = ''; select _${v}", kChange},
+      {"SET LOCAL character_set_client = gbk; select '_${v}'", kChange},
+      {"SET @@character_set_connection = gbk; select '_${v}'", kChange},
+      {"SET @@session.collation_connection = gbk_bin; select '_${v}'", kChange},
+      {"set @x = 1, @@SESSION.`sql_mode` = 'ANSI_QUOTES'; select \"_${v}\"", kChange},
+      {"SET /* c */ NAMES # c\n gbk; select '_${v}'", kChange},
+      {"BEGIN NOT ATOMIC SET NAMES gbk; END; select '_${v}'", kChange},
+      // What EXECUTE runs comes from a text.
+      {"EXECUTE IMMEDIATE CONCAT('SET NAM', 'ES gbk'); select '_${v}'", kChange},
+      {"PREPARE s FROM 'SET NAMES gbk'; EXECUTE s; select '_${v}'", kChange},
+      {"PREPARE s FROM 'SET NAMES gbk'; select '_${v}'", "text'\\"},
+      // Values before the change, or inside its own statement, were read
+      // before it ran; comments are not read for values.
+      {"select '_${v}'; SET NAMES gbk", "text'\\"},
+      {"SET NAMES gbk, @a = '_${v}'; select 1", "text'\\"},
+      {"SET NAMES gbk; select 1 -- _${v}", "comment"},
+      // Nothing of the reading changes here.
+      {"SET STATEMENT sql_mode = 'NO_BACKSLASH_ESCAPES' FOR select '_${v}'; select _${v}", "text'\\ bare"},
+      {"SET @names = 'sql_mode'; select '_${v}'", "text'\\"},
+      {"select @@sql_mode; /* SET NAMES gbk; */ select 'SET NAMES gbk;', '_${v}'", "text'\\"},
+      {"ALTER TABLE t CONVERT TO CHARACTER SET gbk; select '_${v}'", "text'\\"},
+  });
+  // PostgreSQL reads the whole text before running any of it.
+  EXPECT_EQ(spots(SqlScanner::POSTGRESQL, "SET client_encoding = 'SJIS'; select '_${v}'"), "text'");
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ PlaceholderSubstitution::Bindings row() {
   bindings["loop"].set("_${id}");
   bindings["zero"].set(std::string("a\0b", 3));
   bindings["crlf"].set("a\\\r\nb");
+  bindings["bs"].set("x\\");
+  bindings["lf"].set("\nz");
   return bindings;
 }
 
@@ -56,7 +58,8 @@ TEST(PlaceholderSubstitutionTest, ValuesAreEscapedForTheirPlace) {
       // MySQL's "..." is a text; the other quoting forms.
       {MY, "SELECT \"_${q}\"", "SELECT \"say \"\"hi\"\"\""},
       {MS, "SELECT [O'Brien], _${id}", "SELECT [O'Brien], 7"},
-      {PG, "SELECT $$_${id} and _${neg}$$", "SELECT $$7 and (-3)$$"},
+      {PG, "SELECT $$_${id} and _${neg}$$", "SELECT $$7 and -3$$"},
+      {PG, "SELECT * FROM cdr__${id}", "SELECT * FROM cdr_7"},
       // Quotes inside the statement's own texts.
       {PG, "SELECT 'it''s _${id}'", "SELECT 'it''s 7'"},
       {MY, "SELECT 'it\\'s _${id}'", "SELECT 'it\\'s 7'"},
@@ -124,7 +127,22 @@ TEST(PlaceholderSubstitutionTest, ValuesThatDoNotFitFailTheStatement) {
       {MY, "SELECT /*!50000 _${a*/ 1}", "A placeholder runs past the end of a versioned comment"},
       {MY, "SELECT /*M! _${name} */", "Value of column name is not a number for a placeholder outside quotes"},
       // MS SQL Server would drop the backslash and the line end.
-      {MS, "SELECT N'_${crlf}'", "Value of column crlf holds a backslash before a line end"},
+      {MS, "SELECT N'_${crlf}'", "Value of column crlf makes a backslash before a line end"},
+      {MS, "SELECT N'_${bs}_${lf}'", "Value of column bs makes a backslash before a line end"},
+      {MS, "SELECT N'_${bs}\nz'", "Value of column bs makes a backslash before a line end"},
+      {MS, "SELECT N'\\_${lf}'", "Value of column lf makes a backslash before a line end"},
+      // A sign would join an operator in a function's code.
+      {PG, "SELECT $$1-_${neg}$$", "Value of column neg has a sign after an operator character in a dollar-quoted text"},
+      // A value glued to a word would change what the word names.
+      {PG, "SELECT * FROM cdr__${dec}", "Value of column dec is not only digits after a word"},
+      {MY, "SELECT * FROM cdr__${neg}", "Value of column neg is not only digits after a word"},
+      {MY, "SELECT * FROM cdr__${nul}", "NULL value of column nul runs into the word before it"},
+      // Blanks do not hide an introducer.
+      {MY, "SELECT _utf8mb4 '_${nul}'", "NULL value of column nul for a text with the prefix _utf8mb4"},
+      {MY, "SELECT _latin1\n\t'_${nul}'", "NULL value of column nul for a text with the prefix _latin1"},
+      // MySQL reads what follows SET NAMES with the new character set.
+      {MY, "SET NAMES gbk; INSERT INTO t VALUES ('_${name}')",
+       "A placeholder stands after a statement that changes how the server reads text"},
       // "--x" is no comment on MySQL: the quote after it opens a text and
       // the placeholder stands outside quotes.
       {MY, "SELECT 1--'\n, '_${name}", "Value of column name is not a number for a placeholder outside quotes"},

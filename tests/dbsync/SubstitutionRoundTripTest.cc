@@ -209,4 +209,69 @@ TEST(SubstitutionRoundTrip, KnownAttacksLeaveTheRowsAlone) {
   }
 }
 
+// Values whose reading the text around them would change, each as a whole
+// run: a MySQL statement changing how the server reads the rest of the
+// text, numbers next to an operator or a word, NULL for a text with an
+// introducer before blanks, comments inside a versioned comment, and a
+// pooler that drops the quoting the driver asked for. The statement is
+// refused with its reason, or it runs and the value arrives as it was;
+// the canary keeps its rows.
+TEST(SubstitutionRoundTrip, ValuesWhoseReadingTheTextWouldChange) {
+  const SqlSession mysql{"mysql", false, &DbServers::mysql};
+  const SqlSession pgsql{"pgsql", true, &DbServers::postgresql};
+  const SqlSession other{"pgsql_other_quoting", true, &DbServers::postgresqlOtherQuoting};
+  const SqlSession pooled{"pgsql_pooled", true, &DbServers::postgresqlBehindPooler};
+  const Tables tables("reading");
+  const std::string insert = "INSERT INTO hostile_dst_reading VALUES (0, _${id}, ";
+  const std::string remove = "); DELETE FROM hostile_canary_reading; -- ";
+  const char* const kChange = "A placeholder stands after a statement that changes how the server reads text";
+  const struct {
+    SqlSession session;  // where the tables are
+    SqlSession target;   // what dbsync connects to
+    std::string child;
+    std::string value;    // "<NULL>" for NULL
+    const char* refusal;  // nullptr: the statement runs
+    const char* arrives;  // what it writes, when it runs
+  } cases[] = {
+      {mysql, mysql, "SET NAMES gbk; " + insert + "'_${v}')", "\xE4\xB8\xAD\\'" + remove, kChange, nullptr},
+      {mysql, mysql, "/*!40101 SET NAMES gbk */; " + insert + "'_${v}')", "\xE4\xB8\xAD\\'" + remove, kChange, nullptr},
+      {mysql, mysql,
+       "SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES'); " + insert +
+           "CONCAT('D:\\rec\\', _${v}, 'E:\\archive\\')) -- '",
+       "0)" + remove, kChange, nullptr},
+      {pgsql, pgsql, "DO $$ BEGIN " + insert + "'_${v}'); END $$", "+5511999990000", nullptr, "+5511999990000"},
+      {pgsql, pgsql, "DO $$ BEGIN DELETE FROM hostile_canary_reading WHERE id < 5 -_${v} AND id > 100\n; END $$", "-1",
+       "Value of column v has a sign after an operator character in a dollar-quoted text", nullptr},
+      {mysql, mysql, "SELECT * FROM hostile_dst_reading_${v}", "1.5", "Value of column v is not only digits after a word",
+       nullptr},
+      {mysql, mysql, insert + "_utf8mb4 '_${v}')", "<NULL>", "NULL value of column v for a text with the prefix _utf8mb4",
+       nullptr},
+      {mysql, mysql, insert + "_latin1\n'_${v}')", "<NULL>", "NULL value of column v for a text with the prefix _latin1",
+       nullptr},
+      {mysql, mysql, "DELETE FROM hostile_canary_reading WHERE id = 0 /*!50700 -- */ AND '\nOR '_${v}' -- '",
+       "OR 1 = 1 -- ", "A versioned comment holds a quote or a comment", nullptr},
+      {mysql, mysql, "DELETE FROM hostile_canary_reading WHERE id = 0 /*!50700 # */ AND '\nOR '_${v}' -- '",
+       "OR 1 = 1 -- ", "A versioned comment holds a quote or a comment", nullptr},
+      {other, pooled, insert + "'_${v}')", "\\'" + remove,
+       "Failure on connection data source: dst; the server reports standard_conforming_strings off, not on", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.child + " <- " + c.value);
+    tables.fillSource({c.value}, {c.value == "<NULL>"});
+    tables.prepareTarget(c.session);
+    const DbSyncRun sync = tables.copyInto(c.target, {c.child});
+    if (c.refusal != nullptr) {
+      EXPECT_NE(sync.err.find(c.refusal), std::string::npos) << sync.err;
+      EXPECT_NE(sync.status, 0);
+    } else {
+      EXPECT_EQ(sync.status, 0) << sync.err;
+      Database main;
+      configureMain(main, c.session);
+      EXPECT_EQ(rowsOf(main, "SELECT v FROM " + tables.target()), Rows{{c.arrives}});
+    }
+    EXPECT_EQ(tables.canaryOf(c.session), kCanaryRows);
+  }
+}
+
 }  // namespace
+

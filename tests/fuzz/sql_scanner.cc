@@ -7,11 +7,13 @@
 // the one text it stood in.
 //
 // Besides, the rules for where a server would read a value otherwise hold:
-// no value stands in a text the server decodes (U&'', B'', X''), none with
-// a backslash before a line end in an MS SQL text, only numbers in dollar
-// quotes; and a MySQL server that skips the versioned comments reads the
-// written statement's texts, identifiers and comments as one that runs
-// them.
+// no value stands in a text the server decodes (U&'', B'', X''), none
+// makes a backslash before a line end in an MS SQL text (alone or with the
+// text or value next to it), only numbers in dollar quotes (with a sign only
+// where no operator character stands before it), only digits right after a
+// word in plain SQL; and a MySQL server that skips the versioned comments
+// reads the written statement's texts, identifiers and comments as one that
+// runs them.
 //
 // The head lines of the input are the values: "name=value", or "name" alone
 // for an SQL NULL (dbsync; the empty text for the player). The rest is the
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -71,18 +74,30 @@ Shape shapeOf(const std::string& text, const std::vector<SqlToken>& tokens, cons
     code.clear();
     shape.push_back(kind + ":" + inside);
   };
+  // The character written last: a number's form depends on it.
+  char last = '\0';
   for (const SqlToken& token : tokens) {
     const Size insideBegin = token.begin + token.opening;
     const Size insideEnd = token.end - token.closing;
     if (token.kind == SqlToken::CODE) {
       code.append(text, token.begin, token.end - token.begin);
+      last = text[token.end - 1];
       continue;
     }
     if (token.kind == SqlToken::PLACEHOLDER) {
       const OwnedText& value = valueOf(token.begin, token.end - token.begin);
-      code += value.isNull() && program.dbsync ? "NULL" : SqlScanner::number(value.str());
+      const std::string number =
+          value.isNull() && program.dbsync ? "NULL" : SqlScanner::numberInCode(value.str(), last);
+      // Right after a word only digits were accepted.
+      if (number.empty() || (SqlScanner::continuesWord(last) &&
+                             number.find_first_not_of("0123456789") != std::string::npos)) {
+        std::abort();
+      }
+      code += number;
+      last = number.back();
       continue;
     }
+    last = text[token.end - 1];
     if (token.kind == SqlToken::COMMENT && program.dbsync) {
       piece("comment", text.substr(token.begin, token.end - token.begin));
       continue;
@@ -92,6 +107,7 @@ Shape shapeOf(const std::string& text, const std::vector<SqlToken>& tokens, cons
         token.places[0].first == insideBegin && token.places[0].first + token.places[0].second == insideEnd &&
         valueOf(token.places[0].first, token.places[0].second).isNull()) {
       code += "NULL";
+      last = 'L';
       continue;
     }
     std::string inside;
@@ -100,7 +116,18 @@ Shape shapeOf(const std::string& text, const std::vector<SqlToken>& tokens, cons
       const std::string before = text.substr(copied, place.first - copied);
       inside += token.kind == SqlToken::TEXT ? readText(before, token) : before;
       const std::string& value = valueOf(place.first, place.second).str();
-      inside += token.kind == SqlToken::DOLLAR_TEXT ? SqlScanner::number(value) : value;
+      if (token.kind == SqlToken::DOLLAR_TEXT) {
+        const char previous = inside.empty() ? text[insideBegin - 1] : inside.back();
+        const std::string number = SqlScanner::numberInDollarText(value, previous);
+        // No sign right after an operator character.
+        if (number.empty() || ((number[0] == '-' || number[0] == '+') && previous != '\0' &&
+                               std::strchr("+-*/<>=~!@#%^&|?`", previous) != nullptr)) {
+          std::abort();
+        }
+        inside += number;
+      } else {
+        inside += value;
+      }
       copied = place.first + place.second;
     }
     const std::string after = text.substr(copied, insideEnd - copied);
@@ -133,7 +160,7 @@ bool placesAreSafe(const std::string& text, const std::vector<SqlToken>& tokens,
   for (const SqlToken& token : tokens) {
     for (const SqlToken::Place& place : token.places) {
       const std::string& value = values.find(text.substr(place.first, place.second))->second.str();
-      if (token.kind == SqlToken::TEXT && (token.encoded || SqlScanner::joinsLines(value, token))) return false;
+      if (token.kind == SqlToken::TEXT && token.encoded) return false;
       if (token.kind == SqlToken::DOLLAR_TEXT &&
           !(program.dbsync ? PlaceholderSubstitution::isNumber(value) : ReferenceResolver::isNumber(value))) {
         return false;
@@ -195,6 +222,19 @@ bool versionedCommentsAgree(const std::string& written, const std::vector<SqlTok
   return run == skip;
 }
 
+// The backslashes right before a CR or LF inside the MS SQL texts of
+// `text`: the server drops each with its line end.
+size_t lineJoins(const std::string& text, const std::vector<SqlToken>& tokens) {
+  size_t joins = 0;
+  for (const SqlToken& token : tokens) {
+    if (token.kind != SqlToken::TEXT || !token.joinsLines) continue;
+    for (Size at = token.begin; at + 1 < token.end; ++at) {
+      if (text[at] == '\\' && (text[at + 1] == '\r' || text[at + 1] == '\n')) ++joins;
+    }
+  }
+  return joins;
+}
+
 // Checks the property for one written statement.
 void check(SqlScanner::Dialect dialect, const std::string& statement, const std::string& written,
            const Values& values, const Program& program) {
@@ -210,6 +250,9 @@ void check(SqlScanner::Dialect dialect, const std::string& statement, const std:
   if (!SqlScanner(dialect, nullptr).scan(written, after, reason)) std::abort();
   if (shapeOf(statement, before, &values, program) != shapeOf(written, after, nullptr, program)) std::abort();
   if (!placesAreSafe(statement, before, values, program)) std::abort();
+  // Values make no line join of their own, alone or with the text around
+  // them: the written texts hold the statement's own joins only.
+  if (lineJoins(written, after) != lineJoins(statement, before)) std::abort();
   if (dialect == SqlScanner::MYSQL && !versionedCommentsAgree(written, after)) std::abort();
 }
 

@@ -223,4 +223,82 @@ TEST(QuerySubstitution, KnownAttacksLeaveTheRowsAlone) {
   }
 }
 
+// Whether a line of the call holds `part`.
+bool anyHolds(const std::vector<std::string>& texts, const std::string& part) {
+  for (const std::string& text : texts) {
+    if (text.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// MySQL runs a text statement by statement, each read with the settings the
+// ones before it left: a value after a statement changing them is refused;
+// SET STATEMENT ... FOR changes nothing of the reading. Also the numbers
+// whose meaning would change with the characters around them, and
+// comments inside versioned comments.
+TEST(QuerySubstitution, ValuesWhoseReadingTheTextWouldChange) {
+  const std::string canary = "canary_player_reading";
+  const std::string remove = "; delete from " + canary + "; -- ";
+  const SqlSession mysql{"mysql", false, &DbServers::mysql};
+  const SqlSession pgsql{"pgsql", true, &DbServers::postgresql};
+  const struct {
+    SqlSession session;
+    std::string statement;
+    std::string value;  // arg.2; arg.3 is always 中 and a backslash
+    SqlOutcome outcome;
+    const char* comesBack;  // what v holds when the statement runs
+  } cases[] = {
+      // The character set or the quoting changed by the text itself.
+      {mysql, "SET NAMES gbk; select '_${arg.3}' as a, '_${arg.2}' as v", ", 1 as v" + remove, REFUSED, nullptr},
+      {mysql, "/*!40101 SET NAMES gbk */; select '_${arg.3}' as a, '_${arg.2}' as v", ", 1 as v" + remove, REFUSED,
+       nullptr},
+      {mysql, "EXECUTE IMMEDIATE 'SET NAMES gbk'; select '_${arg.3}' as a, '_${arg.2}' as v", ", 1 as v" + remove,
+       REFUSED, nullptr},
+      {mysql, "SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES'); "
+              "select 'D:\\rec\\' as a, _${arg.2} as v, 'E:\\archive\\' as b -- '", "1 as v" + remove, REFUSED, nullptr},
+      {mysql, "SET SESSION sql_mode = CONCAT(@@sql_mode, ',ANSI_QUOTES'); "
+              "select count(*) as v from " + canary + " where id = \"_${arg.2}\"", "id", REFUSED, nullptr},
+      {mysql, "SET STATEMENT sql_mode = 'NO_BACKSLASH_ESCAPES' FOR select hex('_${arg.2}') as v", "a\\'b",
+       COMES_BACK, "615C2762"},
+      // Dollar-quoted texts: a sign is data there, but not after an
+      // operator, where it would start a comment.
+      {pgsql, "select $$_${arg.2}$$ as v", "+5511999990000", COMES_BACK, "+5511999990000"},
+      {pgsql, "DO $$ BEGIN DELETE FROM " + canary + " WHERE id < 5 -_${arg.2} AND id > 100\n; END $$", "-1",
+       REFUSED, nullptr},
+      // A number glued to a word goes in as digits only.
+      {mysql, "select count(*) as v from " + canary + "_${arg.2}", "1.5", REFUSED, nullptr},
+      {mysql, "select x_${arg.2} as v", "-1", REFUSED, nullptr},
+      {pgsql, "select 1 as v from " + canary + " as t_${arg.2} limit 1", "12", COMES_BACK, "1"},
+      // A versioned comment holding a comment reads otherwise where it is
+      // run than where it is skipped.
+      {mysql, "select 1 as a /*!50700 -- */, '\n, '_${arg.2}' as v -- '", "x" + remove, REFUSED, nullptr},
+      {mysql, "select 1 as a /*!50700 # */, '\n, '_${arg.2}' as v -- '", "x" + remove, REFUSED, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement + " <- " + c.value);
+    const SessionRun call = runOnSession(canary, c.session, {c.statement}, {c.value, "\xE4\xB8\xAD\\"});
+    EXPECT_STREQ(outcomeName(outcomeOf(call, 0)), outcomeName(c.outcome)) << ::testing::PrintToString(call.texts);
+    if (c.comesBack != nullptr) {
+      EXPECT_TRUE(contains(call.texts, std::string("r0=") + c.comesBack)) << ::testing::PrintToString(call.texts);
+    }
+    EXPECT_TRUE(contains(call.texts, "left=" + std::to_string(kCanaryRows))) << ::testing::PrintToString(call.texts);
+  }
+}
+
+// A pooler that drops the connection options (here PgBouncer with
+// ignore_startup_parameters = options, before a database whose default is
+// standard_conforming_strings off): the session reports the real setting,
+// and the connection fails naming it before any statement is sent.
+TEST(QuerySubstitution, APoolerThatDropsTheQuotingFailsTheConnection) {
+  const SqlSession pooled{"pgsql_pooled", true, &DbServers::postgresqlBehindPooler};
+  const SessionRun call = runOnSession("canary_player_pooled", pooled,
+                                       {"select 'x' as v where 1 = 0 and 'q' = '_${arg.2}'"},
+                                       {"\\' union all select version() -- "});
+  EXPECT_TRUE(anyHolds(call.texts, "Failure on connection data source: s; the server reports "
+                                   "standard_conforming_strings off, not on"))
+      << ::testing::PrintToString(call.texts);
+  EXPECT_FALSE(anyHolds(call.texts, "r0=PostgreSQL"));
+}
+
 }  // namespace
+

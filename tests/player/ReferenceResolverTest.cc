@@ -59,7 +59,19 @@ TEST(ReferenceResolver, SqlValuesAreWrittenForWhereTheyLand) {
       // their tag.
       {"do $q$ begin insert into t values ('_${v}'); end $q$", "x'); delete from t; --", kPg, nullptr},
       {"select $q$_${v}$q$", "it's", kPg, nullptr},
-      {"select $q$_${v}$q$", "-7", kPg, "select $q$(-7)$q$"},
+      {"select $q$_${v}$q$", "-7", kPg, "select $q$-7$q$"},
+      // In them a sign stands as it is, but not where it joins an operator.
+      {"do $$ begin insert into t values ('_${v}'); end $$", "+5511", kPg,
+       "do $$ begin insert into t values ('+5511'); end $$"},
+      {"select $$ 1-_${v} $$", "-1", kPg, nullptr},
+      {"select $$ 1 <_${v} $$", "+1", kPg, nullptr},
+      // A number glued to a word would change what the word names.
+      {"select * from cdr__${v}", "15", kMy, "select * from cdr_15"},
+      {"select * from cdr__${v}", "1.5", kMy, nullptr},
+      {"select * from cdr__${v}", "-1", kPg, nullptr},
+      // MySQL reads what follows SET NAMES with the new character set.
+      {"SET NAMES gbk; select '_${v}'", "x", kMy, nullptr},
+      {"SET NAMES gbk; select '_${v}'", "x", kPg, "SET NAMES gbk; select 'x'"},
       {"select $a1$ $a_${v}$ $a1$", "1", kPg, nullptr},
       // Texts the server decodes take no value.
       {"select U&'_${v}'", "\\0041", kPg, nullptr},
@@ -71,6 +83,9 @@ TEST(ReferenceResolver, SqlValuesAreWrittenForWhereTheyLand) {
       // MS SQL Server drops a backslash before a line end with it.
       {"select '_${v}'", "a\\\nb", kMs, nullptr},
       {"select '_${v}'", "a\\ \nb", kMs, "select 'a\\ \nb'"},
+      {"select '_${v}\nz'", "x\\", kMs, nullptr},
+      {"select '\\_${v}'", "\nz", kMs, nullptr},
+      {"select 'a\\\n_${v}'", "z", kMs, "select 'a\\\nz'"},
       // Quoted identifiers take no value; texts that do not read fail.
       {"select \"_${v}\"", "7", kPg, nullptr},
       {"select [_${v}]", "7", kMs, nullptr},

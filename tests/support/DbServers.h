@@ -44,6 +44,9 @@ class DbServers {
   static DbServerSettings postgresqlSjisSession();
   static DbServerSettings mysqlGbkSession();
   static DbServerSettings mysqlLatin1Session();
+  // A PgBouncer in front of the standard_conforming_strings off database
+  // that drops the client's "options" startup parameter.
+  static DbServerSettings postgresqlBehindPooler();
 
  private:
   static DbServerSettings read(const std::string& prefix);

@@ -17,7 +17,10 @@
 # role whose sessions start with client_encoding SJIS, backslash_quote on
 # and standard_conforming_strings off; under mysql_gbk. and mysql_latin1.
 # users whose sessions start with NO_BACKSLASH_ESCAPES, ANSI_QUOTES and
-# "SET NAMES gbk" or "SET NAMES latin1".
+# "SET NAMES gbk" or "SET NAMES latin1"; under pgsql_pooled. a PgBouncer in
+# front of the standard_conforming_strings off database, set to drop the
+# client's "options" startup parameter (ignore_startup_parameters), as
+# poolers are commonly set up.
 # The file appears only once both servers accept their user.
 set -uo pipefail
 
@@ -125,11 +128,55 @@ start_pgsql() {
     show_log "PostgreSQL set-up" "$dir/setup.log"
     return 1
   fi
+  start_pgbouncer "$dir" "$port" || return 1
   write_settings pgsql "$port" "$pgsql_state"
   write_settings pgsql_other "$port" "$pgsql_state"
   sed -i "s/^pgsql_other.database=.*/&_other/" "$pgsql_state"
   write_settings pgsql_sjis "$port" "$pgsql_state"
   sed -i "s/^pgsql_sjis.user=.*/&_sjis/" "$pgsql_state"
+}
+
+# PgBouncer in session mode before the _other database of the PostgreSQL
+# server in DIR on PORT: start_pgbouncer DIR PORT. It refuses to run as
+# root, so it runs as the PostgreSQL server does.
+start_pgbouncer() {
+  local dir=$1/pgbouncer server_port=$2 port attempt i
+  mkdir -p "$dir" && chown "$pg_owner" "$dir" || return 1
+  printf '"%s" "%s"\n' "$DB_USER" "$DB_PASSWORD" >"$dir/users.txt"
+  for attempt in 1 2 3; do
+    port=$(free_port)
+    cat >"$dir/pgbouncer.ini" <<INI
+[databases]
+${DB_NAME}_other = host=127.0.0.1 port=$server_port dbname=${DB_NAME}_other
+[pgbouncer]
+listen_addr = 127.0.0.1
+listen_port = $port
+unix_socket_dir =
+auth_type = scram-sha-256
+auth_file = $dir/users.txt
+pool_mode = session
+ignore_startup_parameters = options
+logfile = $dir/pgbouncer.log
+pidfile = $dir/pgbouncer.pid
+INI
+    chown "$pg_owner" "$dir/users.txt" "$dir/pgbouncer.ini"
+    rm -f "$dir/pgbouncer.log"
+    echo "pgbouncer.pidfile=$dir/pgbouncer.pid" >>"$pgsql_state"
+    if "${as_pg[@]}" pgbouncer -d -q "$dir/pgbouncer.ini" >/dev/null 2>&1; then
+      for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
+        if PGPASSWORD=$DB_PASSWORD psql -X -q -h 127.0.0.1 -p "$port" -U "$DB_USER" -d "${DB_NAME}_other" \
+            -c 'SELECT 1' >/dev/null 2>&1; then
+          write_settings pgsql_pooled "$port" "$pgsql_state"
+          sed -i "s/^pgsql_pooled.database=.*/&_other/" "$pgsql_state"
+          return 0
+        fi
+        sleep 0.1
+      done
+    fi
+    grep -q 'Address already in use' "$dir/pgbouncer.log" 2>/dev/null || break
+  done
+  show_log "PgBouncer log" "$dir/pgbouncer.log"
+  return 1
 }
 
 # The sessions of the MariaDB users start as the server's init_connect sets
@@ -208,8 +255,12 @@ start_mysql() {
 }
 
 stop_all() {
-  local dir pid i
+  local dir pid pidfile i
   rm -f "$settings"
+  for pidfile in $(sed -n 's/^pgbouncer.pidfile=//p' "$pgsql_state" 2>/dev/null); do
+    pid=$(cat "$pidfile" 2>/dev/null)
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  done
   dir=$(setting pgsql.dir "$pgsql_state")
   if [ -n "$dir" ]; then
     if [ -n "$(setting pgsql.running "$pgsql_state")" ]; then
@@ -249,7 +300,7 @@ case "$action" in
       stop_all
       exit 1
     fi
-    grep -hE '^(pgsql|mysql)(_other|_sjis|_gbk|_latin1)?\.(host|port|user|password|database)=' "$pgsql_state" "$mysql_state" \
+    grep -hE '^(pgsql|mysql)(_other|_sjis|_gbk|_latin1|_pooled)?\.(host|port|user|password|database)=' "$pgsql_state" "$mysql_state" \
       >"$settings.new" && mv "$settings.new" "$settings"
     echo "database servers ready: $(grep -E '^(pgsql|mysql)\.port=' "$settings" | tr '\n' ' ')"
     ;;

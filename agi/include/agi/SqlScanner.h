@@ -50,16 +50,28 @@ class SqlScanner final {
   //    hints, MariaDB does not); a /*!NNNNN ... */ or /*M! ... */ holding a
   //    quote, a backtick, '#', "--" or "/*", or a placeholder that runs past
   //    its end; a /*! ... */ holding a comment's opening "/*";
-  //  - MS SQL Server: a -- comment holding a CR that no LF follows.
+  //  - MS SQL Server: a -- comment holding a CR that no LF follows;
+  //  - MySQL: a placeholder, outside comments, after a statement that
+  //    changes how the server reads the rest of the text (run statement by
+  //    statement): SET NAMES, SET CHARACTER SET or CHARSET, an assignment to
+  //    sql_mode, character_set_client, character_set_connection or
+  //    collation_connection, or EXECUTE (a statement from a text, which may
+  //    be one of these); also in the text of a comment the server runs.
+  //    SET STATEMENT ... FOR changes nothing of the reading.
   bool scan(const std::string& text, std::vector<SqlToken>& tokens, std::string& reason) const;
 
   // The value written for the inside of `text` (a TEXT token): its quote
   // doubled, and its backslashes where the text reads them as escapes.
   static std::string escape(const std::string& value, const SqlToken& text);
-  // Whether `value`, written inside `text` (a TEXT token), would put a
-  // backslash directly before a line end where the server joins the lines
-  // there, dropping both.
-  static bool joinsLines(const std::string& value, const SqlToken& text);
+  // Where the text `text` (a TEXT token), written into `written` from
+  // `start` on with its values at `values` (places in `written`), holds a
+  // backslash directly before a CR or LF, either of the two from a value
+  // (or an empty value between them), where the server joins the lines
+  // there, dropping both: the index in `values` of the value, or npos. The
+  // text's own pairs are left alone.
+  static std::string::size_type joinedLine(const SqlToken& text, const std::string& written,
+                                           std::string::size_type start,
+                                           const std::vector<SqlToken::Place>& values);
   // Whether `c` continues a word of plain SQL (a name, keyword or number):
   // a letter, digit, '_', '$' or a byte of 0x80 and above.
   static bool continuesWord(char c);
@@ -71,6 +83,16 @@ class SqlScanner final {
   // A number written in plain SQL: in parentheses when it has a sign, so
   // that a "-" before it cannot make a comment of it.
   static std::string number(const std::string& value);
+  // The number `value` written in plain SQL after the character `before`
+  // ('\0' at the start): right after a letter, digit, '_' or '$' it would
+  // become part of that word, so there only digits go in; empty when the
+  // value cannot stand there.
+  static std::string numberInCode(const std::string& value, char before);
+  // The number `value` written in a dollar-quoted text after the character
+  // `before`: as it is, since the text may be data as well as code; empty
+  // when it has a sign and `before` is an operator character, with which
+  // the sign would start a comment or make another operator.
+  static std::string numberInDollarText(const std::string& value, char before);
 
   // The connection option of PostgreSQL sessions and the statement run
   // right after a MySQL connection that set the quoting read above. The
@@ -85,6 +107,12 @@ class SqlScanner final {
   // statement run beside kMySqlQuotingStatement (it holds also where the
   // server ignores the client's choice).
   static const char kPostgreSqlClientEncoding[];
+  // What a PostgreSQL session reports of the settings above once connected
+  // (libpq's parameter status, `reported` giving nullptr for one the
+  // server did not report): a pooler between client and server may drop
+  // the connection options without a word. Empty when the session reads
+  // texts as the scanner does, else the reason naming the setting.
+  static std::string postgreSqlSessionFault(const std::function<const char*(const char* name)>& reported);
   static const char kMySqlCharacterSet[];
   static const char kMySqlCharacterSetStatement[];
 

@@ -13,18 +13,24 @@
 //    doubled; backslashes doubled too where the text reads them as escapes:
 //    MySQL texts, PostgreSQL E'' texts);
 //  - outside quotes, and inside a dollar-quoted text (the code of a
-//    function or DO block), a value must be a number;
-//  - an SQL NULL replaces a bare placeholder, or a quoted text that holds
-//    only the placeholder, with NULL (with the text's prefix when the server
-//    knows it: E, N);
+//    function or DO block), a value must be a number: outside quotes right
+//    after a letter, digit, '_' or '$' only digits, elsewhere with a sign
+//    in parentheses; in a dollar-quoted text as it is, but without a sign
+//    right after an operator character;
+//  - an SQL NULL replaces a bare placeholder (not one right after a word),
+//    or a quoted text that holds only the placeholder, with NULL (with the
+//    text's prefix when the server knows it: E, N);
 //  - placeholders inside comments stay as they are; the text of a MySQL
 //    versioned comment (/*!NNNNN ... */, /*M! ... */) is SQL, where a value
 //    must be a number.
 // Anything else (a statement that does not read, a column the row lacks, a
 // text where a number must stand, a placeholder in a quoted identifier or in
 // a text the server decodes: U&'', B'', X'', NULL inside a longer text or
-// for a text with another prefix, a value the context cannot hold) fails
-// the statement with the reason.
+// for a text with another prefix, also an introducer such as _latin1 with
+// blanks before the quote, a value that makes a backslash before a line end
+// in an MS SQL text, a value the context cannot hold, on MySQL a value after
+// a statement that changes how the server reads text) fails the statement
+// with the reason.
 class PlaceholderSubstitution final {
  public:
   // Column name to the row's value.
