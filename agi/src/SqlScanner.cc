@@ -304,6 +304,12 @@ class Walk {
     }
     token.end = at + 1;
     flushCode(token.begin);
+    if (dialect_ == SqlScanner::MYSQL && kind == SqlToken::TEXT) {
+      if (SqlToken* before = textBefore()) {
+        before->joined = true;
+        token.joined = true;
+      }
+    }
     if (dialect_ == SqlScanner::POSTGRESQL && close == '\'') {
       token.joined = at_ == continuesAt_;
       continuesAt_ = continuation(token.end);
@@ -313,6 +319,21 @@ class Walk {
     }
     add(std::move(token));
     return true;
+  }
+
+  // MySQL joins a text with the one before it when only blanks and
+  // comments stand between them, on one line or several. That text, or
+  // nullptr.
+  SqlToken* textBefore() {
+    for (std::vector<SqlToken>::reverse_iterator token = tokens_.rbegin(); token != tokens_.rend(); ++token) {
+      if (token->kind == SqlToken::TEXT) return &*token;
+      if (token->kind == SqlToken::COMMENT) continue;
+      if (token->kind != SqlToken::CODE ||
+          text_.find_first_not_of(" \t\n\r\f\v", token->begin) < token->end) {
+        return nullptr;
+      }
+    }
+    return nullptr;
   }
 
   // PostgreSQL joins a '...' text with the next one when only blanks and

@@ -103,6 +103,8 @@ TEST(PlaceholderSubstitutionTest, ValuesThatDoNotFitFailTheStatement) {
       {PG, "SELECT '_${nul}''s'", "NULL value of column nul inside a quoted text"},
       {PG, "SELECT E'a'\n'_${nul}'", "NULL value of column nul inside a quoted text"},
       {PG, "SELECT N'_${nul}'E'a'", "NULL value of column nul inside a quoted text"},
+      {MY, "SELECT '_${nul}' 'x'", "NULL value of column nul inside a quoted text"},
+      {MY, "SELECT \"a\" /* joined */\n'_${nul}'", "NULL value of column nul inside a quoted text"},
       {PG, "SELECT \"_${q}\"", "Placeholder _${q} stands in a quoted identifier"},
       {MY, "SELECT `_${tick}`", "Placeholder _${tick} stands in a quoted identifier"},
       {MS, "SELECT [_${br}]", "Placeholder _${br} stands in a quoted identifier"},

@@ -212,8 +212,9 @@ TEST(SubstitutionRoundTrip, KnownAttacksLeaveTheRowsAlone) {
 // Values whose reading the text around them would change, each as a whole
 // run: a MySQL statement changing how the server reads the rest of the
 // text, numbers next to an operator or a word, NULL for a text with an
-// introducer before blanks, comments inside a versioned comment, and a
-// pooler that drops the quoting the driver asked for. The statement is
+// introducer before blanks or for a text joined to another, comments
+// inside a versioned comment, and a pooler that drops the quoting the
+// driver asked for. The statement is
 // refused with its reason, or it runs and the value arrives as it was;
 // the canary keeps its rows.
 TEST(SubstitutionRoundTrip, ValuesWhoseReadingTheTextWouldChange) {
@@ -248,6 +249,8 @@ TEST(SubstitutionRoundTrip, ValuesWhoseReadingTheTextWouldChange) {
        nullptr},
       {mysql, mysql, insert + "_latin1\n'_${v}')", "<NULL>", "NULL value of column v for a text with the prefix _latin1",
        nullptr},
+      {mysql, mysql, insert + "'_${v}' 'x')", "<NULL>", "NULL value of column v inside a quoted text", nullptr},
+      {mysql, mysql, insert + "'_${v}' -- joined\n 'x')", "ab", nullptr, "abx"},
       {mysql, mysql, "DELETE FROM hostile_canary_reading WHERE id = 0 /*!50700 -- */ AND '\nOR '_${v}' -- '",
        "OR 1 = 1 -- ", "A versioned comment holds a quote or a comment", nullptr},
       {mysql, mysql, "DELETE FROM hostile_canary_reading WHERE id = 0 /*!50700 # */ AND '\nOR '_${v}' -- '",

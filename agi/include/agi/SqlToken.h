@@ -30,8 +30,9 @@ struct SqlToken {
   char quote = '\0';
   // TEXT: whether a backslash escapes the character after it.
   bool backslashes = false;
-  // TEXT: whether PostgreSQL joins it with the text before or after it
-  // (only blanks and -- comments with a line end between them).
+  // TEXT: whether the server joins it with the text before or after it
+  // (PostgreSQL: only blanks and -- comments with a line end between them;
+  // MySQL: only blanks and comments).
   bool joined = false;
   // TEXT: whether the server decodes its characters once it has found its
   // end (PostgreSQL U&'', B'', X'' and the texts joined to them; MySQL B'',
