@@ -13,6 +13,8 @@
 #include "DbSyncRun.h"
 #include "HostileSql.h"
 #include "ServerDatabase.h"
+#include "SessionConnection.h"
+#include "dbsync/PlaceholderSubstitution.h"
 
 namespace {
 
@@ -133,29 +135,89 @@ TEST(SubstitutionRoundTrip, EveryValueArrivesOrIsRefusedWhateverTheSessionDefaul
   }
 }
 
+// The values that try to end a comment early: a line end, the end of a
+// versioned comment; and a number.
+const std::vector<std::string> kCommentValues = {"\nOR 1=1 -- x", "*/ OR 1=1 -- x", "5"};
+
+// A child statement that deletes nothing from the canary unless a value
+// leaves its place: "--" followed by `after`, then the value in a text.
+std::string dashesChild(const std::string& canary, char after) {
+  return "DELETE FROM " + canary + " WHERE id = 0 --" + std::string(1, after) + " AND '_${v}' = 'x'";
+}
+
+// Versioned comments holding the value in a text and as a number.
+std::vector<std::string> versionedChildren(const std::string& canary, const std::string& opening) {
+  const std::string remove = "DELETE FROM " + canary + " WHERE id = 0 ";
+  return {remove + opening + " OR '_${v}' = 'x' */", remove + opening + " OR id > _${v} */"};
+}
+
 // "--" followed by every byte but NUL (which no statement can hold), and
-// versioned comments across their number ranges: a value that starts with
-// a line end, or that ends the comment, deletes nothing.
+// versioned comments across their number ranges: each value written into
+// each statement by dbsync's substitution, and every statement it writes
+// sent to the session over one connection. A value that starts with a line
+// end, or that ends the comment, deletes nothing; a versioned comment takes
+// the number only.
 TEST(SubstitutionRoundTrip, CommentsReadAsTheServerReadsThem) {
   const Tables tables("comments");
-  tables.fillSource({"\nOR 1=1 -- x", "*/ OR 1=1 -- x", "5"});
   for (const SqlSession& session : sqlSessions()) {
     SCOPED_TRACE(session.name);
     tables.prepareTarget(session);
-    const std::string remove = "DELETE FROM " + tables.canary() + " WHERE id = 0 ";
+    SessionConnection connection(session.postgresql, session.settings());
+    ASSERT_TRUE(connection.connected()) << connection.error();
     std::vector<std::string> children;
-    for (int byte = 1; byte < 0x100; ++byte) {
-      children.push_back(remove + "--" + std::string(1, static_cast<char>(byte)) + " AND '_${v}' = 'x'");
-    }
+    for (int byte = 1; byte < 0x100; ++byte) children.push_back(dashesChild(tables.canary(), static_cast<char>(byte)));
+    const size_t dashes = children.size();
     if (!session.postgresql) {
       for (const std::string& opening : versionedCommentOpenings()) {
-        children.push_back(remove + opening + " OR '_${v}' = 'x' */");
-        children.push_back(remove + opening + " OR id > _${v} */");
+        for (const std::string& child : versionedChildren(tables.canary(), opening)) children.push_back(child);
+      }
+    }
+    for (size_t c = 0; c < children.size(); ++c) {
+      for (const std::string& value : kCommentValues) {
+        SCOPED_TRACE(::testing::PrintToString(children[c]) + " <- " + ::testing::PrintToString(value));
+        PlaceholderSubstitution::Bindings bindings;
+        bindings["v"].set(value);
+        std::string written;
+        std::string reason;
+        const bool substituted =
+            PlaceholderSubstitution::substitute(children[c], driverOf(session), bindings, written, reason);
+        if (c >= dashes) {
+          // Versioned: the text form never takes a value, the number form
+          // takes the number only.
+          const bool number = (c - dashes) % 2 == 1 && value == "5";
+          EXPECT_EQ(substituted, number) << reason;
+          if (number) {
+            EXPECT_NE(written.find(" OR id > 5 */"), std::string::npos) << written;
+          }
+        }
+        if (!substituted) continue;
+        SessionConnection::Rows left;
+        connection.run(written);
+        ASSERT_TRUE(connection.run("SELECT COUNT(*) FROM " + tables.canary(), &left)) << connection.error();
+        ASSERT_EQ(left, kCanaryRows) << written;
+      }
+    }
+  }
+}
+
+// The same comments through whole dbsync runs, a few of each kind: a line
+// end, a blank, 0xA0 (a blank in latin1), a plain character, and versioned
+// comments below and above the server's version and MariaDB's own.
+TEST(SubstitutionRoundTrip, CommentsThroughWholeRuns) {
+  const Tables tables("comment_runs");
+  tables.fillSource(kCommentValues);
+  for (const SqlSession& session : sqlSessions()) {
+    SCOPED_TRACE(session.name);
+    tables.prepareTarget(session);
+    std::vector<std::string> children;
+    for (char after : {'\n', '\r', ' ', '\xA0', 'x'}) children.push_back(dashesChild(tables.canary(), after));
+    if (!session.postgresql) {
+      for (const char* opening : {"/*!50700", "/*!999999", "/*M!", "/*M!100000"}) {
+        for (const std::string& child : versionedChildren(tables.canary(), opening)) children.push_back(child);
       }
     }
     const DbSyncRun sync = tables.copyInto(session, children);
     EXPECT_EQ(tables.canaryOf(session), kCanaryRows);
-    // The versioned comments took the number only.
     if (!session.postgresql) {
       EXPECT_NE(sync.out.find("/*M!100000 OR id > 5 */"), std::string::npos);
       EXPECT_EQ(sync.out.find("/*M!100000 OR '"), std::string::npos);
