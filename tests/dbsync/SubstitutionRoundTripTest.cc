@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,45 +94,88 @@ class Tables {
   const std::string canary_;
 };
 
+// The child statement that writes a value in a form into the target.
+std::string insertChild(const Tables& tables, size_t form, const SqlTextForm& written) {
+  return "INSERT INTO " + tables.target() + " VALUES (" + std::to_string(form) + ", _${id}, " +
+         writeForm(written, "_${v}") + ")";
+}
+
+// Checks the target table after every value went through every form:
+// `sent(f, v)` tells whether the statement of form f and value v was sent.
+template <typename Sent>
+void expectArrivals(const Tables& tables, const SqlSession& session, const std::vector<std::string>& values,
+                    Sent sent) {
+  Database main;
+  configureMain(main, session);
+  std::map<std::pair<std::string, std::string>, std::string> arrived;
+  for (const std::vector<std::string>& row : rowsOf(main, "SELECT form, id, v FROM " + tables.target())) {
+    arrived[std::make_pair(row[0], row[1])] = row[2];
+  }
+  const std::vector<SqlTextForm> forms = sqlTextForms(session.postgresql);
+  for (size_t f = 0; f < forms.size(); ++f) {
+    for (size_t v = 0; v < values.size(); ++v) {
+      SCOPED_TRACE(std::string(forms[f].written) + " <- " + ::testing::PrintToString(values[v]));
+      const SqlOutcome expected = expectedOutcome(forms[f], values[v], session.postgresql);
+      EXPECT_EQ(sent(f, v), expected != REFUSED);
+      const auto found = arrived.find(std::make_pair(std::to_string(f), std::to_string(v + 1)));
+      if (expected == COMES_BACK) {
+        ASSERT_NE(found, arrived.end());
+        EXPECT_EQ(found->second, forms[f].head + values[v]);
+      } else {
+        EXPECT_EQ(found, arrived.end());
+      }
+    }
+  }
+  EXPECT_EQ(tables.canaryOf(session), kCanaryRows);
+}
+
+// Every value in every way of writing a text: dbsync's substitution writes
+// each statement, and the session's server judges it over one connection.
 TEST(SubstitutionRoundTrip, EveryValueArrivesOrIsRefusedWhateverTheSessionDefaults) {
   const Tables tables("values");
   const std::vector<std::string> values = hostileValues(tables.canary());
+  for (const SqlSession& session : sqlSessions()) {
+    SCOPED_TRACE(session.name);
+    tables.prepareTarget(session);
+    SessionConnection connection(session.postgresql, session.settings());
+    ASSERT_TRUE(connection.connected()) << connection.error();
+    const std::vector<SqlTextForm> forms = sqlTextForms(session.postgresql);
+    std::set<std::pair<size_t, size_t>> sent;
+    for (size_t f = 0; f < forms.size(); ++f) {
+      for (size_t v = 0; v < values.size(); ++v) {
+        PlaceholderSubstitution::Bindings bindings;
+        bindings["id"].set(std::to_string(v + 1));
+        bindings["v"].set(values[v]);
+        std::string written;
+        std::string reason;
+        if (PlaceholderSubstitution::substitute(insertChild(tables, f, forms[f]), driverOf(session), bindings,
+                                                written, reason)) {
+          sent.emplace(f, v);
+          connection.run(written);
+        }
+      }
+    }
+    expectArrivals(tables, session, values, [&sent](size_t f, size_t v) { return sent.count({f, v}) > 0; });
+  }
+}
+
+// A few values in every form through whole dbsync runs.
+TEST(SubstitutionRoundTrip, ValuesThroughWholeRuns) {
+  const Tables tables("value_runs");
+  const std::vector<std::string> values = {"x' or '1'='1", "\xBF\x5C\x27; delete from " + tables.canary() + " -- x",
+                                           "42"};
   tables.fillSource(values);
   for (const SqlSession& session : sqlSessions()) {
     SCOPED_TRACE(session.name);
     tables.prepareTarget(session);
     const std::vector<SqlTextForm> forms = sqlTextForms(session.postgresql);
     std::vector<std::string> children;
-    for (size_t f = 0; f < forms.size(); ++f) {
-      children.push_back("INSERT INTO " + tables.target() + " VALUES (" + std::to_string(f) + ", _${id}, " +
-                         writeForm(forms[f], "_${v}") + ")");
-    }
+    for (size_t f = 0; f < forms.size(); ++f) children.push_back(insertChild(tables, f, forms[f]));
     const DbSyncRun sync = tables.copyInto(session, children);
-
-    Database main;
-    configureMain(main, session);
-    std::map<std::pair<std::string, std::string>, std::string> arrived;
-    for (const std::vector<std::string>& row : rowsOf(main, "SELECT form, id, v FROM " + tables.target())) {
-      arrived[std::make_pair(row[0], row[1])] = row[2];
-    }
-    for (size_t f = 0; f < forms.size(); ++f) {
-      for (size_t v = 0; v < values.size(); ++v) {
-        SCOPED_TRACE(std::string(forms[f].written) + " <- " + ::testing::PrintToString(values[v]));
-        const std::string id = std::to_string(v + 1);
-        const SqlOutcome expected = expectedOutcome(forms[f], values[v], session.postgresql);
-        const bool sent = sync.out.find("Executing query trigger: INSERT INTO " + tables.target() + " VALUES (" +
-                                        std::to_string(f) + ", " + id + ", ") != std::string::npos;
-        EXPECT_EQ(sent, expected != REFUSED);
-        const auto found = arrived.find(std::make_pair(std::to_string(f), id));
-        if (expected == COMES_BACK) {
-          ASSERT_NE(found, arrived.end());
-          EXPECT_EQ(found->second, forms[f].head + values[v]);
-        } else {
-          EXPECT_EQ(found, arrived.end());
-        }
-      }
-    }
-    EXPECT_EQ(tables.canaryOf(session), kCanaryRows);
+    expectArrivals(tables, session, values, [&](size_t f, size_t v) {
+      return sync.out.find("Executing query trigger: INSERT INTO " + tables.target() + " VALUES (" +
+                           std::to_string(f) + ", " + std::to_string(v + 1) + ", ") != std::string::npos;
+    });
   }
 }
 
