@@ -3,6 +3,10 @@
 // defaults that differ from the drivers' (other quoting, other character
 // sets), every value dbsync accepts arrives byte for byte, every other one
 // is refused before the statement is sent, and no value deletes a row.
+// The sweeps across many values and comments write their statements with
+// dbsync's substitution in the test and send them over one connection a
+// session (SessionConnection); whole dbsync runs keep a few cases of each
+// kind.
 #include <gtest/gtest.h>
 
 #include <map>

@@ -3,6 +3,9 @@
 // the drivers' (other quoting, other character sets), every value the step
 // accepts comes back from the server byte for byte, every other one is
 // refused before anything is sent, and no value deletes a row.
+// The sweeps write their statements with the step's substitution in the
+// test and send them over one connection a session (SessionConnection);
+// whole calls of the player keep a few cases of each kind.
 #include <gtest/gtest.h>
 
 #include <map>
