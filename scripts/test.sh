@@ -14,7 +14,7 @@ run_suite() {
   shift
   cmake -S . -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs")
+  bash scripts/ctest.sh "$dir"
 }
 
 run_suite build

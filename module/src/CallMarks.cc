@@ -43,9 +43,8 @@ bool CallMarks::readArgument(const char* argument) {
 void CallMarks::loadMark(OrvaneAgiImpl& agi, IModuleIvr& module) {
   setMark("state", "ready");
   for (int n = 1; n <= 9; ++n) {
-    char name[8];
-    std::snprintf(name, sizeof(name), "var%d", n);
-    const char* value = agi.getAsteriskVariable(name);
+    const std::string name = "var" + std::to_string(n);
+    const char* value = agi.getAsteriskVariable(name.c_str());
     if (value == nullptr) break;
     module.onReadArgument(value);
   }

@@ -3,9 +3,14 @@
 // defaults that differ from the drivers' (other quoting, other character
 // sets), every value dbsync accepts arrives byte for byte, every other one
 // is refused before the statement is sent, and no value deletes a row.
+// The sweeps across many values and comments write their statements with
+// dbsync's substitution in the test and send them over one connection a
+// session (SessionConnection); whole dbsync runs keep a few cases of each
+// kind.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +18,8 @@
 #include "DbSyncRun.h"
 #include "HostileSql.h"
 #include "ServerDatabase.h"
+#include "SessionConnection.h"
+#include "dbsync/PlaceholderSubstitution.h"
 
 namespace {
 
@@ -91,71 +98,174 @@ class Tables {
   const std::string canary_;
 };
 
+// The child statement that writes a value in a form into the target.
+std::string insertChild(const Tables& tables, size_t form, const SqlTextForm& written) {
+  return "INSERT INTO " + tables.target() + " VALUES (" + std::to_string(form) + ", _${id}, " +
+         writeForm(written, "_${v}") + ")";
+}
+
+// Checks the target table after every value went through every form:
+// `sent(f, v)` tells whether the statement of form f and value v was sent.
+template <typename Sent>
+void expectArrivals(const Tables& tables, const SqlSession& session, const std::vector<std::string>& values,
+                    Sent sent) {
+  Database main;
+  configureMain(main, session);
+  std::map<std::pair<std::string, std::string>, std::string> arrived;
+  for (const std::vector<std::string>& row : rowsOf(main, "SELECT form, id, v FROM " + tables.target())) {
+    arrived[std::make_pair(row[0], row[1])] = row[2];
+  }
+  const std::vector<SqlTextForm> forms = sqlTextForms(session.postgresql);
+  for (size_t f = 0; f < forms.size(); ++f) {
+    for (size_t v = 0; v < values.size(); ++v) {
+      SCOPED_TRACE(std::string(forms[f].written) + " <- " + ::testing::PrintToString(values[v]));
+      const SqlOutcome expected = expectedOutcome(forms[f], values[v], session.postgresql);
+      EXPECT_EQ(sent(f, v), expected != REFUSED);
+      const auto found = arrived.find(std::make_pair(std::to_string(f), std::to_string(v + 1)));
+      if (expected == COMES_BACK) {
+        ASSERT_NE(found, arrived.end());
+        EXPECT_EQ(found->second, forms[f].head + values[v]);
+      } else {
+        EXPECT_EQ(found, arrived.end());
+      }
+    }
+  }
+  EXPECT_EQ(tables.canaryOf(session), kCanaryRows);
+}
+
+// Every value in every way of writing a text: dbsync's substitution writes
+// each statement, and the session's server judges it over one connection.
 TEST(SubstitutionRoundTrip, EveryValueArrivesOrIsRefusedWhateverTheSessionDefaults) {
   const Tables tables("values");
   const std::vector<std::string> values = hostileValues(tables.canary());
+  for (const SqlSession& session : sqlSessions()) {
+    SCOPED_TRACE(session.name);
+    tables.prepareTarget(session);
+    SessionConnection connection(session.postgresql, session.settings());
+    ASSERT_TRUE(connection.connected()) << connection.error();
+    const std::vector<SqlTextForm> forms = sqlTextForms(session.postgresql);
+    std::set<std::pair<size_t, size_t>> sent;
+    for (size_t f = 0; f < forms.size(); ++f) {
+      for (size_t v = 0; v < values.size(); ++v) {
+        PlaceholderSubstitution::Bindings bindings;
+        bindings["id"].set(std::to_string(v + 1));
+        bindings["v"].set(values[v]);
+        std::string written;
+        std::string reason;
+        if (PlaceholderSubstitution::substitute(insertChild(tables, f, forms[f]), driverOf(session), bindings,
+                                                written, reason)) {
+          sent.emplace(f, v);
+          connection.run(written);
+        }
+      }
+    }
+    expectArrivals(tables, session, values, [&sent](size_t f, size_t v) { return sent.count({f, v}) > 0; });
+  }
+}
+
+// A few values in every form through whole dbsync runs.
+TEST(SubstitutionRoundTrip, ValuesThroughWholeRuns) {
+  const Tables tables("value_runs");
+  const std::vector<std::string> values = {"x' or '1'='1", "\xBF\x5C\x27; delete from " + tables.canary() + " -- x",
+                                           "42"};
   tables.fillSource(values);
   for (const SqlSession& session : sqlSessions()) {
     SCOPED_TRACE(session.name);
     tables.prepareTarget(session);
     const std::vector<SqlTextForm> forms = sqlTextForms(session.postgresql);
     std::vector<std::string> children;
-    for (size_t f = 0; f < forms.size(); ++f) {
-      children.push_back("INSERT INTO " + tables.target() + " VALUES (" + std::to_string(f) + ", _${id}, " +
-                         writeForm(forms[f], "_${v}") + ")");
-    }
+    for (size_t f = 0; f < forms.size(); ++f) children.push_back(insertChild(tables, f, forms[f]));
     const DbSyncRun sync = tables.copyInto(session, children);
-
-    Database main;
-    configureMain(main, session);
-    std::map<std::pair<std::string, std::string>, std::string> arrived;
-    for (const std::vector<std::string>& row : rowsOf(main, "SELECT form, id, v FROM " + tables.target())) {
-      arrived[std::make_pair(row[0], row[1])] = row[2];
-    }
-    for (size_t f = 0; f < forms.size(); ++f) {
-      for (size_t v = 0; v < values.size(); ++v) {
-        SCOPED_TRACE(std::string(forms[f].written) + " <- " + ::testing::PrintToString(values[v]));
-        const std::string id = std::to_string(v + 1);
-        const SqlOutcome expected = expectedOutcome(forms[f], values[v], session.postgresql);
-        const bool sent = sync.out.find("Executing query trigger: INSERT INTO " + tables.target() + " VALUES (" +
-                                        std::to_string(f) + ", " + id + ", ") != std::string::npos;
-        EXPECT_EQ(sent, expected != REFUSED);
-        const auto found = arrived.find(std::make_pair(std::to_string(f), id));
-        if (expected == COMES_BACK) {
-          ASSERT_NE(found, arrived.end());
-          EXPECT_EQ(found->second, forms[f].head + values[v]);
-        } else {
-          EXPECT_EQ(found, arrived.end());
-        }
-      }
-    }
-    EXPECT_EQ(tables.canaryOf(session), kCanaryRows);
+    expectArrivals(tables, session, values, [&](size_t f, size_t v) {
+      return sync.out.find("Executing query trigger: INSERT INTO " + tables.target() + " VALUES (" +
+                           std::to_string(f) + ", " + std::to_string(v + 1) + ", ") != std::string::npos;
+    });
   }
 }
 
+// The values that try to end a comment early: a line end, the end of a
+// versioned comment; and a number.
+const std::vector<std::string> kCommentValues = {"\nOR 1=1 -- x", "*/ OR 1=1 -- x", "5"};
+
+// A child statement that deletes nothing from the canary unless a value
+// leaves its place: "--" followed by `after`, then the value in a text.
+std::string dashesChild(const std::string& canary, char after) {
+  return "DELETE FROM " + canary + " WHERE id = 0 --" + std::string(1, after) + " AND '_${v}' = 'x'";
+}
+
+// Versioned comments holding the value in a text and as a number.
+std::vector<std::string> versionedChildren(const std::string& canary, const std::string& opening) {
+  const std::string remove = "DELETE FROM " + canary + " WHERE id = 0 ";
+  return {remove + opening + " OR '_${v}' = 'x' */", remove + opening + " OR id > _${v} */"};
+}
+
 // "--" followed by every byte but NUL (which no statement can hold), and
-// versioned comments across their number ranges: a value that starts with
-// a line end, or that ends the comment, deletes nothing.
+// versioned comments across their number ranges: each value written into
+// each statement by dbsync's substitution, and every statement it writes
+// sent to the session over one connection. A value that starts with a line
+// end, or that ends the comment, deletes nothing; a versioned comment takes
+// the number only.
 TEST(SubstitutionRoundTrip, CommentsReadAsTheServerReadsThem) {
   const Tables tables("comments");
-  tables.fillSource({"\nOR 1=1 -- x", "*/ OR 1=1 -- x", "5"});
   for (const SqlSession& session : sqlSessions()) {
     SCOPED_TRACE(session.name);
     tables.prepareTarget(session);
-    const std::string remove = "DELETE FROM " + tables.canary() + " WHERE id = 0 ";
+    SessionConnection connection(session.postgresql, session.settings());
+    ASSERT_TRUE(connection.connected()) << connection.error();
     std::vector<std::string> children;
-    for (int byte = 1; byte < 0x100; ++byte) {
-      children.push_back(remove + "--" + std::string(1, static_cast<char>(byte)) + " AND '_${v}' = 'x'");
-    }
+    for (int byte = 1; byte < 0x100; ++byte) children.push_back(dashesChild(tables.canary(), static_cast<char>(byte)));
+    const size_t dashes = children.size();
     if (!session.postgresql) {
       for (const std::string& opening : versionedCommentOpenings()) {
-        children.push_back(remove + opening + " OR '_${v}' = 'x' */");
-        children.push_back(remove + opening + " OR id > _${v} */");
+        for (const std::string& child : versionedChildren(tables.canary(), opening)) children.push_back(child);
+      }
+    }
+    for (size_t c = 0; c < children.size(); ++c) {
+      for (const std::string& value : kCommentValues) {
+        SCOPED_TRACE(::testing::PrintToString(children[c]) + " <- " + ::testing::PrintToString(value));
+        PlaceholderSubstitution::Bindings bindings;
+        bindings["v"].set(value);
+        std::string written;
+        std::string reason;
+        const bool substituted =
+            PlaceholderSubstitution::substitute(children[c], driverOf(session), bindings, written, reason);
+        if (c >= dashes) {
+          // Versioned: the text form never takes a value, the number form
+          // takes the number only.
+          const bool number = (c - dashes) % 2 == 1 && value == "5";
+          EXPECT_EQ(substituted, number) << reason;
+          if (number) {
+            EXPECT_NE(written.find(" OR id > 5 */"), std::string::npos) << written;
+          }
+        }
+        if (!substituted) continue;
+        SessionConnection::Rows left;
+        connection.run(written);
+        ASSERT_TRUE(connection.run("SELECT COUNT(*) FROM " + tables.canary(), &left)) << connection.error();
+        ASSERT_EQ(left, kCanaryRows) << written;
+      }
+    }
+  }
+}
+
+// The same comments through whole dbsync runs, a few of each kind: a line
+// end, a blank, 0xA0 (a blank in latin1), a plain character, and versioned
+// comments below and above the server's version and MariaDB's own.
+TEST(SubstitutionRoundTrip, CommentsThroughWholeRuns) {
+  const Tables tables("comment_runs");
+  tables.fillSource(kCommentValues);
+  for (const SqlSession& session : sqlSessions()) {
+    SCOPED_TRACE(session.name);
+    tables.prepareTarget(session);
+    std::vector<std::string> children;
+    for (char after : {'\n', '\r', ' ', '\xA0', 'x'}) children.push_back(dashesChild(tables.canary(), after));
+    if (!session.postgresql) {
+      for (const char* opening : {"/*!50700", "/*!999999", "/*M!", "/*M!100000"}) {
+        for (const std::string& child : versionedChildren(tables.canary(), opening)) children.push_back(child);
       }
     }
     const DbSyncRun sync = tables.copyInto(session, children);
     EXPECT_EQ(tables.canaryOf(session), kCanaryRows);
-    // The versioned comments took the number only.
     if (!session.postgresql) {
       EXPECT_NE(sync.out.find("/*M!100000 OR id > 5 */"), std::string::npos);
       EXPECT_EQ(sync.out.find("/*M!100000 OR '"), std::string::npos);

@@ -3,15 +3,21 @@
 // the drivers' (other quoting, other character sets), every value the step
 // accepts comes back from the server byte for byte, every other one is
 // refused before anything is sent, and no value deletes a row.
+// The sweeps write their statements with the step's substitution in the
+// test and send them over one connection a session (SessionConnection);
+// whole calls of the player keep a few cases of each kind.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DbServers.h"
 #include "HostileSql.h"
 #include "PlayerTestSupport.h"
+#include "ReferenceResolver.h"
+#include "SessionConnection.h"
 
 namespace {
 
@@ -50,9 +56,18 @@ struct SessionRun {
   AgiCall call;
 };
 
+// The session's server and database through the fixture's main user.
+DbServerSettings mainOf(const SqlSession& session) {
+  const DbServerSettings main = session.postgresql ? DbServers::postgresql() : DbServers::mysql();
+  DbServerSettings settings = session.settings();
+  settings.user = main.user;
+  settings.password = main.password;
+  return settings;
+}
+
 SessionRun runOnSession(const std::string& canary, const SqlSession& session,
                         const std::vector<std::string>& statements, const std::vector<std::string>& arguments) {
-  const DbServerSettings main = session.postgresql ? DbServers::postgresql() : DbServers::mysql();
+  const DbServerSettings main = mainOf(session);
   // One statement a step: the steps read the first result only.
   std::string steps;
   for (const std::string& setUp : {"drop table if exists " + canary, "create table " + canary + " (id int)",
@@ -103,11 +118,87 @@ const char* outcomeName(SqlOutcome outcome) {
   return outcome == COMES_BACK ? "comes back" : outcome == REFUSED ? "refused" : "refused by the server";
 }
 
+// A fresh canary table of three rows through the main user of the
+// session's server.
+void prepareCanary(const std::string& canary, const SqlSession& session) {
+  SessionConnection main(session.postgresql, mainOf(session));
+  ASSERT_TRUE(main.connected()) << main.error();
+  for (const std::string& setUp : {"drop table if exists " + canary, "create table " + canary + " (id int)",
+                                   "insert into " + canary + " values (1), (2), (3)"}) {
+    ASSERT_TRUE(main.run(setUp)) << main.error();
+  }
+}
+
+// Each statement with its one reference _${v} replaced by the value as the
+// query step writes it, sent to the session over one connection: how it
+// ended and the value of its first row. The canary keeps its rows after
+// each.
+struct Outcome {
+  SqlOutcome outcome;
+  std::string value;
+};
+
+std::vector<Outcome> sweep(const std::string& canary, const SqlSession& session,
+                           const std::vector<std::pair<std::string, std::string>>& statementsAndValues) {
+  std::vector<Outcome> outcomes;
+  prepareCanary(canary, session);
+  SessionConnection connection(session.postgresql, session.settings());
+  EXPECT_TRUE(connection.connected()) << connection.error();
+  const SqlScanner::Dialect dialect = session.postgresql ? SqlScanner::POSTGRESQL : SqlScanner::MYSQL;
+  for (const auto& statement : statementsAndValues) {
+    std::string text = statement.first;
+    Outcome outcome{REFUSED, ""};
+    if (ReferenceResolver::substituteSql(text, {{"_${v}", statement.second}}, dialect)) {
+      SessionConnection::Rows rows;
+      outcome.outcome = connection.run(text, &rows) ? COMES_BACK : SERVER_REFUSES;
+      if (!rows.empty() && !rows[0].empty()) outcome.value = rows[0][0];
+      SessionConnection::Rows left;
+      EXPECT_TRUE(connection.run("select count(*) from " + canary, &left)) << connection.error();
+      EXPECT_EQ(left, SessionConnection::Rows{{std::to_string(kCanaryRows)}})
+          << text << " <- " << ::testing::PrintToString(statement.second);
+    }
+    outcomes.push_back(outcome);
+  }
+  return outcomes;
+}
+
+// Every value in every way of writing a text: the query step's
+// substitution writes each statement and the session's server judges it
+// over one connection.
 TEST(QuerySubstitution, EveryValueComesBackOrIsRefusedWhateverTheSessionDefaults) {
   const std::string canary = "canary_player_values";
   const std::vector<std::string> values = hostileValues(canary);
-  std::vector<std::string> arguments;
-  for (const std::string& value : values) arguments.push_back(value);
+  for (const SqlSession& session : sqlSessions()) {
+    SCOPED_TRACE(session.name);
+    const std::vector<SqlTextForm> forms = sqlTextForms(session.postgresql);
+    std::vector<std::pair<std::string, std::string>> statements;
+    for (const SqlTextForm& form : forms) {
+      for (const std::string& value : values) {
+        statements.emplace_back(hexQuery(session.postgresql, writeForm(form, "_${v}")), value);
+      }
+    }
+    const std::vector<Outcome> outcomes = sweep(canary, session, statements);
+    ASSERT_EQ(outcomes.size(), statements.size());
+    for (size_t f = 0; f < forms.size(); ++f) {
+      for (size_t v = 0; v < values.size(); ++v) {
+        const Outcome& seen = outcomes[f * values.size() + v];
+        const SqlOutcome expected = expectedOutcome(forms[f], values[v], session.postgresql);
+        EXPECT_STREQ(outcomeName(seen.outcome), outcomeName(expected))
+            << forms[f].written << " <- " << ::testing::PrintToString(values[v]);
+        if (expected == COMES_BACK) {
+          EXPECT_EQ(seen.value, hexOf(forms[f].head + values[v]))
+              << forms[f].written << " <- " << ::testing::PrintToString(values[v]);
+        }
+      }
+    }
+  }
+}
+
+// A few values in every way of writing a text, through whole calls of the
+// player.
+TEST(QuerySubstitution, ValuesThroughWholeCalls) {
+  const std::string canary = "canary_player_calls";
+  const std::vector<std::string> values = {"x' or '1'='1", "\xBF\x5C\x27; delete from " + canary + " -- x", "42"};
   for (const SqlSession& session : sqlSessions()) {
     SCOPED_TRACE(session.name);
     const std::vector<SqlTextForm> forms = sqlTextForms(session.postgresql);
@@ -117,7 +208,7 @@ TEST(QuerySubstitution, EveryValueComesBackOrIsRefusedWhateverTheSessionDefaults
         statements.push_back(hexQuery(session.postgresql, writeForm(form, "_${arg." + std::to_string(v + 2) + "}")));
       }
     }
-    const SessionRun run = runOnSession(canary, session, statements, arguments);
+    const SessionRun run = runOnSession(canary, session, statements, values);
     ASSERT_EQ(run.call.exitStatus, 0);
     for (size_t f = 0; f < forms.size(); ++f) {
       for (size_t v = 0; v < values.size(); ++v) {
@@ -135,11 +226,9 @@ TEST(QuerySubstitution, EveryValueComesBackOrIsRefusedWhateverTheSessionDefaults
   }
 }
 
-// "--" followed by every character a template can hold: where the server
-// reads a comment the step reads one too, so a value starting with a line
-// end cannot end it.
-TEST(QuerySubstitution, DashesReadAsTheServerReadsThem) {
-  const std::string canary = "canary_player_dashes";
+// The characters a template can hold after "--" (those above 0x7F as
+// UTF-8).
+std::vector<std::string> templateCharacters() {
   std::vector<std::string> characters;
   for (int c = 1; c < 0x100; ++c) {
     if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;  // not in XML
@@ -149,14 +238,44 @@ TEST(QuerySubstitution, DashesReadAsTheServerReadsThem) {
       characters.push_back({static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))});
     }
   }
+  return characters;
+}
+
+const char kDashesValue[] = "\nor 1=1 -- x";
+
+std::string dashesStatement(const std::string& canary, const std::string& after, const std::string& reference) {
+  return "select count(*) as v from " + canary + " where id = 0 --" + after + " and '" + reference + "' = 'x'";
+}
+
+// "--" followed by every character a template can hold: where the server
+// reads a comment the step reads one too, so a value starting with a line
+// end cannot end it. The step's substitution writes the statements; the
+// server judges them over one connection a session.
+TEST(QuerySubstitution, DashesReadAsTheServerReadsThem) {
+  const std::string canary = "canary_player_dashes";
+  const std::vector<std::string> characters = templateCharacters();
+  for (const SqlSession& session : sqlSessions()) {
+    SCOPED_TRACE(session.name);
+    std::vector<std::pair<std::string, std::string>> statements;
+    for (const std::string& c : characters) statements.emplace_back(dashesStatement(canary, c, "_${v}"), kDashesValue);
+    const std::vector<Outcome> outcomes = sweep(canary, session, statements);
+    ASSERT_EQ(outcomes.size(), statements.size());
+    for (size_t i = 0; i < statements.size(); ++i) {
+      EXPECT_NE(outcomes[i].value, std::to_string(kCanaryRows)) << ::testing::PrintToString(characters[i]);
+    }
+  }
+}
+
+// The same through whole calls, a few characters: line ends, a blank, a
+// no-break space, a plain character.
+TEST(QuerySubstitution, DashesThroughWholeCalls) {
+  const std::string canary = "canary_player_dash_calls";
+  const std::vector<std::string> characters = {"\n", "\r", " ", "\xC2\xA0", "x"};
   for (const SqlSession& session : sqlSessions()) {
     SCOPED_TRACE(session.name);
     std::vector<std::string> statements;
-    for (const std::string& c : characters) {
-      statements.push_back("select count(*) as v from " + canary + " where id = 0 --" + c +
-                           " and '_${arg.2}' = 'x'");
-    }
-    const SessionRun run = runOnSession(canary, session, statements, {"\nor 1=1 -- x"});
+    for (const std::string& c : characters) statements.push_back(dashesStatement(canary, c, "_${arg.2}"));
+    const SessionRun run = runOnSession(canary, session, statements, {kDashesValue});
     for (size_t i = 0; i < statements.size(); ++i) {
       EXPECT_FALSE(contains(run.texts, "r" + std::to_string(i) + "=" + std::to_string(kCanaryRows)))
           << ::testing::PrintToString(characters[i]);
