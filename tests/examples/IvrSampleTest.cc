@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "AgiPeer.h"
+#include "ClosedPort.h"
 #include "HttpStandIn.h"
+#include "ProcessRun.h"
 #include "ServiceRequests.h"
 #include "TempDirectory.h"
 
@@ -20,12 +22,14 @@ namespace {
 
 const char* const kCaller = "5511987654321";
 
-Json::Value sample(const std::string& name) {
+std::string sampleText(const std::string& name) {
   std::ifstream file(std::string(ORVANE_EXAMPLES) + "/" + name);
   std::stringstream text;
   text << file.rdbuf();
-  return jsonOf(text.str());
+  return text.str();
 }
+
+Json::Value sample(const std::string& name) { return jsonOf(sampleText(name)); }
 
 struct IvrSample {
   const char* program;
@@ -144,3 +148,40 @@ TEST_P(IvrSampleTest, ProgramReadsItsSampleAndForwardsThroughIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, IvrSampleTest, ::testing::ValuesIn(kSamples));
+
+// The emulator run docs/native-ivr.md shows: the sample configuration and
+// the sample robot file in the working folder, a service that cannot be
+// reached; the caller says they are a client, the service is not ready,
+// and the call goes to support.
+TEST(IvrEmulatorSampleTest, PlaysTheSampleRobotFile) {
+  TempDirectory dir;
+  Json::Value configuration = sample("ivr/isp-quellbrook.json");
+  configuration["orvane"] = "http://127.0.0.1:" + std::to_string(closedPort());
+  configuration["debug"] = dir.file("debug.log");
+  dir.write("isp-quellbrook.json", Json::writeString(Json::StreamWriterBuilder(), configuration));
+  dir.write("robot.xml", sampleText("ivr/robot.xml"));
+
+  const ProcessResult run = runProcess({"/usr/bin/env", "-C", dir.path(), PROGRAM_ISP_IVR_QUELLBROOK, "-e", "-r",
+                                        "robot.xml", "5000", "isp-quellbrook.json"},
+                                       {});
+  EXPECT_EQ(run.exitStatus, 0) << run.error;
+  std::vector<std::string> lines;
+  std::istringstream output(run.output);
+  for (std::string line; std::getline(output, line);) lines.push_back(line);
+  const std::vector<std::string> shown = {
+      "verbose Agi starting configuration with file isp-quellbrook.json",
+      "setLanguage pt_BR",
+      "verbose success on load plugin data",
+      "verbose configuration profile route is loaded  from file isp-quellbrook.json",
+      "input is_client 1 5 /etc/vexorn/orvane/audios/Dorvik-u4-04 3",
+      "verbose Success on get from robot variable: is_client -> 2",
+      "verbose is client, but server is not ready",
+      "goTo orvane-isp support 1",
+  };
+  std::vector<std::string>::const_iterator at = lines.begin();
+  for (const std::string& line : shown) {
+    at = std::find(at, lines.cend(), line);
+    ASSERT_NE(at, lines.cend()) << "missing, or out of order: " << line << "\n" << run.output;
+  }
+  EXPECT_NE(run.error.find("curl_easy_perform() failed: Couldn't connect to server"), std::string::npos) << run.error;
+}
