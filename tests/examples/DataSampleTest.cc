@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "DbServers.h"
 #include "DbSyncRun.h"
+#include "DbSyncSample.h"
+#include "ExampleFiles.h"
 #include "ProcessRun.h"
 #include "ServerDatabase.h"
 #include "ServiceRequests.h"
@@ -23,50 +23,22 @@
 #include "web/InfoController.h"
 #include "web/Manager.h"
 
-namespace {
-
-std::string sampleText(const std::string& name) {
-  std::ifstream file(name[0] == '/' ? name : std::string(ORVANE_EXAMPLES) + "/" + name);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// The settings of the throwaway server of a driver's name.
-DbServerSettings serverOf(const std::string& driver) {
-  return driver == "pgsql" ? DbServers::postgresql() : DbServers::mysql();
-}
-
-}  // namespace
-
 // The sample's databases pointed at the throwaway servers; its queries
 // copy the active customers and their invoices from PostgreSQL to MariaDB.
 TEST(DbSyncSampleTest, CopiesActiveCustomersAndTheirInvoices) {
-  // Read without its comments, which a one-line rewrite could not keep.
-  Json::Value configuration;
-  ASSERT_TRUE(Json::Reader().parse(sampleText("dbsync.json"), configuration, false));
-  ASSERT_TRUE(configuration["databases"].isArray());
-  for (Json::Value& database : configuration["databases"]) {
-    const std::string driver = database["driver"].asString();
-    const Json::Value server = databaseEntry(database["alias"].asCString(), driver.c_str(), serverOf(driver));
-    for (const std::string& name : server.getMemberNames()) database[name] = server[name];
-  }
+  const Json::Value configuration = pointedDbSyncSample("dbsync.json");
+  ASSERT_FALSE(::testing::Test::HasFailure());
 
   Database crm;
   configure(crm, DbSyncDriverPostgreSQL, "crm");
   Database billing;
   configure(billing, DbSyncDriverMySQL, "billing");
-  run(crm, "DROP TABLE IF EXISTS customers, invoices");
-  run(crm, "CREATE TABLE customers (id int, name text, email text, active boolean)");
-  run(crm, "CREATE TABLE invoices (id int, customer_id int, amount numeric(10,2), due date)");
+  createCopyTables(crm, billing);
   run(crm,
       "INSERT INTO customers VALUES (1, 'Ana O''Brien', 'ana@example.com', true),"
       " (2, 'Bruno', NULL, true), (3, 'Carla', 'carla@example.com', false)");
   run(crm, "INSERT INTO invoices VALUES (10, 1, 19.90, '2026-05-10'), (11, 1, 5.00, '2026-06-10'),"
            " (20, 2, 100.00, '2026-05-10'), (30, 3, 7.00, '2026-05-10')");
-  run(billing, "DROP TABLE IF EXISTS customers, invoices");
-  run(billing, "CREATE TABLE customers (id int PRIMARY KEY, name varchar(100), email varchar(100))");
-  run(billing, "CREATE TABLE invoices (id int PRIMARY KEY, customer_id int, amount decimal(10,2), due date)");
 
   const DbSyncRun copy = runDbSync(toJson(configuration));
   EXPECT_EQ(copy.status, 0) << copy.err;
@@ -93,7 +65,7 @@ TEST_P(CallinfoSampleTest, ProceduresAnswerWhatCallinfoReads) {
                          {"PGPASSWORD=" + server.password})
             : runProcess({"/usr/bin/mariadb", "--no-defaults", "-h", server.host, "-P", port, "-u", server.user,
                           "-p" + server.password, server.database},
-                         {}, sampleText("callinfo/mysql.sql"));
+                         {}, exampleText("callinfo/mysql.sql"));
   ASSERT_EQ(load.exitStatus, 0) << load.error;
 
   Database records;
@@ -104,7 +76,7 @@ TEST_P(CallinfoSampleTest, ProceduresAnswerWhatCallinfoReads) {
       " ('2026-12-01 10:00:00', '2001', '11987654321', 42, 40, 'ANSWERED', '1700000001.10', 'rec-10.wav'),"
       " ('2026-12-01 11:00:00', '2002', '300', 0, 0, 'BUSY', '1700000001.20', '')");
 
-  const Json::Value credential = jsonOf(sampleText(ORVANE_CREDENTIAL_SAMPLE))["database"];
+  const Json::Value credential = jsonOf(exampleText(ORVANE_CREDENTIAL_SAMPLE))["database"];
   Manager manager;
   manager.setDbDriver(driver.c_str());
   manager.setDbHostname(server.host.c_str());

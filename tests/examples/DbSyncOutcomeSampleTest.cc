@@ -4,41 +4,20 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 
 #include "DbServers.h"
 #include "DbSyncRun.h"
+#include "DbSyncSample.h"
 #include "ServerDatabase.h"
 #include "dbsync/DbSyncDriver.h"
 
 namespace {
 
-// A sample of examples/dbsync, its databases pointed at the throwaway
-// servers (read without its comments, which a rewrite could not keep).
-Json::Value pointedSample(const std::string& name) {
-  std::ifstream file(std::string(ORVANE_EXAMPLES) + "/" + name);
-  std::stringstream text;
-  text << file.rdbuf();
-  Json::Value configuration;
-  EXPECT_TRUE(Json::Reader().parse(text.str(), configuration, false)) << name;
-  for (Json::Value& database : configuration["databases"]) {
-    const std::string driver = database["driver"].asString();
-    const Json::Value server = databaseEntry(database["alias"].asCString(), driver.c_str(),
-                                             driver == "pgsql" ? DbServers::postgresql() : DbServers::mysql());
-    for (const std::string& key : server.getMemberNames()) database[key] = server[key];
-  }
-  return configuration;
-}
-
 void prepareCustomers(Database& crm, Database& billing) {
-  run(crm, "DROP TABLE IF EXISTS customers");
-  run(crm, "CREATE TABLE customers (id int, name text, email text, active boolean)");
+  createCopyTables(crm, billing);
   run(crm, "INSERT INTO customers VALUES (1, 'Ana', 'ana@example.com', true)");
-  run(billing, "DROP TABLE IF EXISTS customers");
-  run(billing, "CREATE TABLE customers (id int PRIMARY KEY, name varchar(100), email varchar(100))");
 }
 
 }  // namespace
@@ -48,16 +27,11 @@ TEST(DbSyncOutcomeSampleTest, CopyPrintsEachStatementItRuns) {
   configure(crm, DbSyncDriverPostgreSQL, "crm");
   Database billing;
   configure(billing, DbSyncDriverMySQL, "billing");
-  run(crm, "DROP TABLE IF EXISTS customers, invoices");
-  run(crm, "CREATE TABLE customers (id int, name text, email text, active boolean)");
-  run(crm, "CREATE TABLE invoices (id int, customer_id int, amount numeric(10,2), due date)");
+  createCopyTables(crm, billing);
   run(crm, "INSERT INTO customers VALUES (1, 'Ana', 'ana@example.com', true), (2, 'Bruno', NULL, true)");
   run(crm, "INSERT INTO invoices VALUES (10, 1, 19.90, '2026-05-10')");
-  run(billing, "DROP TABLE IF EXISTS customers, invoices");
-  run(billing, "CREATE TABLE customers (id int PRIMARY KEY, name varchar(100), email varchar(100))");
-  run(billing, "CREATE TABLE invoices (id int PRIMARY KEY, customer_id int, amount decimal(10,2), due date)");
 
-  const DbSyncRun copy = runDbSync(toJson(pointedSample("dbsync.json")));
+  const DbSyncRun copy = runDbSync(toJson(pointedDbSyncSample("dbsync.json")));
   EXPECT_EQ(copy.status, 0) << copy.err;
   EXPECT_EQ(copy.err, "");
   EXPECT_EQ(copy.out,
@@ -87,7 +61,7 @@ TEST(DbSyncOutcomeSampleTest, MisspeltTriggerRunsNoChildAndSucceeds) {
 
   // The sample as it is, then its list under another misspelling, and its
   // entry under "trigger" as an object or the statement as a text.
-  const Json::Value sample = pointedSample("dbsync/misspelt-trigger.json");
+  const Json::Value sample = pointedDbSyncSample("dbsync/misspelt-trigger.json");
   const Json::Value children = sample["queries"][0]["triggers"];
   const std::pair<const char*, Json::Value> variants[] = {
       {"triggers", children}, {"Trigger", children}, {"trigger", children[0]}, {"trigger", children[0]["sql"]}};
@@ -104,7 +78,7 @@ TEST(DbSyncOutcomeSampleTest, MisspeltTriggerRunsNoChildAndSucceeds) {
   }
 
   // The same list under "trigger" copies the row: the key alone kept it out.
-  Json::Value corrected = pointedSample("dbsync/misspelt-trigger.json");
+  Json::Value corrected = pointedDbSyncSample("dbsync/misspelt-trigger.json");
   corrected["queries"][0]["trigger"] = corrected["queries"][0]["triggers"];
   const DbSyncRun fixed = runDbSync(toJson(corrected));
   EXPECT_EQ(fixed.status, 0) << fixed.err;
@@ -112,7 +86,7 @@ TEST(DbSyncOutcomeSampleTest, MisspeltTriggerRunsNoChildAndSucceeds) {
 }
 
 TEST(DbSyncOutcomeSampleTest, LoadFailuresShareOneLineInnermostFirst) {
-  const DbSyncRun load = runDbSync(toJson(pointedSample("dbsync/unknown-alias.json")));
+  const DbSyncRun load = runDbSync(toJson(pointedDbSyncSample("dbsync/unknown-alias.json")));
   EXPECT_EQ(load.status, 1);
   EXPECT_EQ(load.out, "");
   EXPECT_EQ(load.err,
@@ -134,7 +108,7 @@ TEST(DbSyncOutcomeSampleTest, ConnectionFailureNamesTheAlias) {
                   "denied for user "},
   };
   for (const Case& c : cases) {
-    Json::Value configuration = pointedSample("dbsync/misspelt-trigger.json");
+    Json::Value configuration = pointedDbSyncSample("dbsync/misspelt-trigger.json");
     for (Json::Value& database : configuration["databases"]) database["password"] = "not the password";
     configuration["queries"][0]["database"] = c.alias;
     const DbSyncRun run = runDbSync(toJson(configuration));

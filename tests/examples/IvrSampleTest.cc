@@ -5,7 +5,6 @@
 #include <json/json.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "AgiPeer.h"
 #include "ClosedPort.h"
+#include "ExampleFiles.h"
 #include "HttpStandIn.h"
 #include "ProcessRun.h"
 #include "ServiceRequests.h"
@@ -22,14 +22,7 @@ namespace {
 
 const char* const kCaller = "5511987654321";
 
-std::string sampleText(const std::string& name) {
-  std::ifstream file(std::string(ORVANE_EXAMPLES) + "/" + name);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-Json::Value sample(const std::string& name) { return jsonOf(sampleText(name)); }
+Json::Value sample(const std::string& name) { return jsonOf(exampleText(name)); }
 
 struct IvrSample {
   const char* program;
@@ -159,7 +152,7 @@ TEST(IvrEmulatorSampleTest, PlaysTheSampleRobotFile) {
   configuration["orvane"] = "http://127.0.0.1:" + std::to_string(closedPort());
   configuration["debug"] = dir.file("debug.log");
   dir.write("isp-quellbrook.json", Json::writeString(Json::StreamWriterBuilder(), configuration));
-  dir.write("robot.xml", sampleText("ivr/robot.xml"));
+  dir.write("robot.xml", exampleText("ivr/robot.xml"));
 
   const ProcessResult run = runProcess({"/usr/bin/env", "-C", dir.path(), PROGRAM_ISP_IVR_QUELLBROOK, "-e", "-r",
                                         "robot.xml", "5000", "isp-quellbrook.json"},
@@ -178,10 +171,6 @@ TEST(IvrEmulatorSampleTest, PlaysTheSampleRobotFile) {
       "verbose is client, but server is not ready",
       "goTo orvane-isp support 1",
   };
-  std::vector<std::string>::const_iterator at = lines.begin();
-  for (const std::string& line : shown) {
-    at = std::find(at, lines.cend(), line);
-    ASSERT_NE(at, lines.cend()) << "missing, or out of order: " << line << "\n" << run.output;
-  }
+  EXPECT_TRUE(inOrder(lines, shown)) << run.output;
   EXPECT_NE(run.error.find("curl_easy_perform() failed: Couldn't connect to server"), std::string::npos) << run.error;
 }

@@ -5,12 +5,11 @@
 #include <json/json.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "AgiPeer.h"
+#include "ExampleFiles.h"
 #include "HttpStandIn.h"
 #include "ServiceRequests.h"
 #include "TempDirectory.h"
@@ -22,21 +21,14 @@ const char* const kGold = "/var/lib/asterisk/sounds/orvane/gold/";
 const char* const kBusiness = "/var/lib/asterisk/sounds/orvane/business/";
 const char* const kTimeout = "200 result= (timeout)";
 
-std::string sampleText(const std::string& name) {
-  std::ifstream file(std::string(ORVANE_EXAMPLES) + "/" + name);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 HttpReply reply(const std::string& name, int status = 200) {
-  return HttpReply::json(status, sampleText("ivr/service/" + name));
+  return HttpReply::json(status, exampleText("ivr/service/" + name));
 }
 
 // The sample configuration `file` pointed at the stand-in and a debug file
 // of the test's own, written as ivr.json in `dir`.
 void writeConfiguration(TempDirectory& dir, const std::string& file, const HttpStandIn& service) {
-  Json::Value configuration = jsonOf(sampleText(file));
+  Json::Value configuration = jsonOf(exampleText(file));
   ASSERT_TRUE(configuration.isObject()) << file;
   configuration["orvane"] = service.baseUrl();
   configuration["debug"] = dir.file("debug.log");
@@ -55,17 +47,6 @@ AgiCall play(const TempDirectory& dir, std::vector<std::string> argv, std::vecto
 
 bool has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-// Whether `wanted` appear in `lines` in this order, other lines between.
-bool inOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
-  std::vector<std::string>::const_iterator at = lines.begin();
-  for (const std::string& line : wanted) {
-    at = std::find(at, lines.end(), line);
-    if (at == lines.end()) return false;
-    ++at;
-  }
-  return true;
 }
 
 const HttpRequestRecord* find(const std::vector<HttpRequestRecord>& requests, const std::string& path) {

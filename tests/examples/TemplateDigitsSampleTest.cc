@@ -4,23 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "AgiPeer.h"
+#include "ExampleFiles.h"
 #include "TempDirectory.h"
 
 namespace {
-
-std::string digitsSample() {
-  std::ifstream file(std::string(ORVANE_EXAMPLES) + "/templates/digits.xml");
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 struct DigitsCase {
   const char* name;
@@ -53,7 +45,7 @@ class TemplateDigitsSampleTest : public ::testing::TestWithParam<DigitsCase> {};
 
 TEST_P(TemplateDigitsSampleTest, PlaysAsDocumented) {
   const DigitsCase& c = GetParam();
-  std::string sample = digitsSample();
+  std::string sample = exampleText("templates/digits.xml");
   if (c.from[0] != '\0') {
     const std::string::size_type at = sample.find(c.from);
     ASSERT_NE(at, std::string::npos) << c.from;

@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "AgiPeer.h"
 #include "DbServers.h"
+#include "ExampleFiles.h"
 #include "HttpStandIn.h"
 #include "ServerDatabase.h"
 #include "TempDirectory.h"
@@ -18,12 +17,7 @@
 
 namespace {
 
-std::string templateSample(const std::string& name) {
-  std::ifstream file(std::string(ORVANE_EXAMPLES) + "/templates/" + name);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+std::string templateSample(const std::string& name) { return exampleText("templates/" + name); }
 
 // The sample with one written text replaced; the text must be there.
 std::string replaced(std::string text, const std::string& from, const std::string& to) {

@@ -5,22 +5,18 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "AmiStandIn.h"
 #include "CredentialFile.h"
+#include "ExampleFiles.h"
 #include "WebServer.h"
 
 namespace {
 
 Json::Value sampleCredential() {
-  std::ifstream file(ORVANE_CREDENTIAL_SAMPLE);
-  std::stringstream text;
-  text << file.rdbuf();
   Json::Value value;
-  Json::Reader().parse(text.str(), value);
+  Json::Reader().parse(exampleText(ORVANE_CREDENTIAL_SAMPLE), value);
   return value;
 }
 

@@ -6,9 +6,10 @@
 #include <thread>
 
 // The listening part every stand-in shares: a TCP socket on a free port of
-// `address` (or on `port` when one is given), and a thread that accepts one connection at a time and hands
-// it to `handle` together with a descriptor that becomes readable when the
-// server is being destroyed (so a handler waiting for a peer can give up).
+// `address` (or on `port` when one is given), and a thread that accepts one
+// connection at a time and hands it to `handle` together with a descriptor
+// that becomes readable when the server is being destroyed (so a handler
+// waiting for a peer can give up).
 // The connection is closed when `handle` returns. Destroying the server
 // stops the thread; a stand-in keeps its LoopbackServer as its last member
 // so that the thread ends before anything the handler uses goes away.
