@@ -64,8 +64,8 @@ std::string header(const std::string& frame, const std::string& name) {
 
 }  // namespace
 
-AmiStandIn::AmiStandIn(std::string user, std::string secret, Mode mode)
-    : user_(std::move(user)), secret_(std::move(secret)), mode_(mode) {
+AmiStandIn::AmiStandIn(std::string user, std::string secret, Mode mode, std::string greeting)
+    : user_(std::move(user)), secret_(std::move(secret)), mode_(mode), greeting_(std::move(greeting)) {
   server_.reset(new LoopbackServer("127.0.0.1", [this](int connection, int wake) { handle(connection, wake); }));
 }
 
@@ -91,7 +91,7 @@ void AmiStandIn::handle(int connection, int wake) {
   std::string received;
   bool reset = false;
   State state;
-  if (mode_ != Silent) LoopbackServer::sendAll(connection, GREETING);
+  if (mode_ != Silent) LoopbackServer::sendAll(connection, greeting_);
   if (mode_ == CloseAfterGreeting) {
     ::shutdown(connection, SHUT_WR);
     state.closing = true;

@@ -58,7 +58,9 @@ class AmiStandIn {
 
   static const char* const GREETING;
 
-  AmiStandIn(std::string user, std::string secret, Mode mode = Normal);
+  // `greeting` replaces the greeting line (with its line end), for a peer
+  // that is no Manager Interface but answers like one all the same.
+  AmiStandIn(std::string user, std::string secret, Mode mode = Normal, std::string greeting = GREETING);
   ~AmiStandIn();
   AmiStandIn(const AmiStandIn&) = delete;
   AmiStandIn& operator=(const AmiStandIn&) = delete;
@@ -86,6 +88,7 @@ class AmiStandIn {
   std::string user_;
   std::string secret_;
   Mode mode_;
+  std::string greeting_;
   mutable std::mutex mutex_;
   mutable std::condition_variable ended_;
   std::vector<std::string> sessions_;

@@ -190,6 +190,36 @@ TEST_F(Click2CallControllerTest, LoginFailures) {
   }
 }
 
+// Whatever else listens where the credential file points is told nothing,
+// the secret least of all, however it would answer a login afterwards.
+TEST_F(Click2CallControllerTest, APeerThatDoesNotGreetAsAManagerInterfaceIsSentNothing) {
+  struct Case {
+    const char* name;
+    std::string greeting;
+    std::string shown;
+  } cases[] = {
+      {"ssh server", "SSH-2.0-OpenSSH_9.2\r\n", "SSH-2.0-OpenSSH_9.2"},
+      {"web server", "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"empty line", "\r\n", ""},
+      {"other case", "asterisk call manager/12.0.0\r\n", "asterisk call manager/12.0.0"},
+      {"bytes", std::string("\x00\x01\xff", 3) + std::string(100, 'x') + "\n", "???" + std::string(61, 'x')},
+  };
+  for (const Case& c : cases) {
+    AmiStandIn ami("admin", "s3cret", AmiStandIn::Normal, c.greeting);
+    configure(ami.port());
+    {
+      Click2CallController controller;
+      EXPECT_FALSE(controller.dial(&manager, false, "2001", "2002")) << c.name;
+      EXPECT_FALSE(controller.isReady()) << c.name;
+      const char* error = controller.getLastError();
+      EXPECT_EQ(std::string(error != nullptr ? error : "(none)"),
+                "Failure on greeting, not a Manager Interface: " + c.shown)
+          << c.name;
+    }
+    EXPECT_EQ(session(ami), "") << c.name;
+  }
+}
+
 TEST_F(Click2CallControllerTest, ConnectionFailures) {
   struct Case {
     const char* name;

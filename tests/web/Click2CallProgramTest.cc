@@ -103,6 +103,18 @@ TEST_F(Click2CallProgramTest, RefusedOriginateAnswers409) {
   }
 }
 
+// A credential file that points at another server's port: the request
+// fails naming what greeted, and that server receives not a byte.
+TEST_F(Click2CallProgramTest, AnotherServerAtTheManagerPortAnswers409AndGetsNoSecret) {
+  AmiStandIn ssh("admin", "s3cret", AmiStandIn::Normal, "SSH-2.0-OpenSSH_9.2\r\n");
+  file.write(credential(ssh.port()));
+  expectAnswer("key=k1&source=2001&destination=1001", 409,
+               R"({"code":409,"destination":"1001","message":"Failure on execute dial: Failure on greeting, )"
+               R"(not a Manager Interface: SSH-2.0-OpenSSH_9.2","source":"2001","variable":""})");
+  ASSERT_TRUE(ssh.waitForSessions(1));
+  EXPECT_EQ(ssh.sessions().at(0), "");
+}
+
 // Events that a server sends although the login said "Events: off" come
 // before the reply and do not count, however long they are.
 TEST_F(Click2CallProgramTest, EventsBeforeTheReplyAreSkipped) {

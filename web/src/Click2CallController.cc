@@ -21,6 +21,10 @@ const char* const Click2CallController::CONTEXT = "from-vexorn-orvane-click2call
 namespace {
 
 const char kLogoff[] = "Action: Logoff\r\n\r\n";
+// How a Manager Interface's greeting line begins.
+const char kGreeting[] = "Asterisk Call Manager/";
+// How much of another greeting a failure shows.
+const size_t kShownGreeting = 64;
 
 const char kDialCharacters[] =
     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ*#+_-.";
@@ -30,6 +34,16 @@ void checkLine(const char* what, const std::string& value) {
   if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
     throw OrvaneAgiException(400, "Value of %s holds a line break or a NUL character", what);
   }
+}
+
+// A peer's line as a failure shows it: cut, and with every byte that is
+// not printable ASCII as '?'.
+std::string shown(const std::string& line) {
+  std::string text = line.substr(0, kShownGreeting);
+  for (char& c : text) {
+    if (c < ' ' || c > '~') c = '?';
+  }
+  return text;
 }
 
 // A party number that goes into a dial string.
@@ -111,6 +125,11 @@ bool Click2CallController::login(const Manager* manager) {
   ManagerReader& reader = connection_->reader();
   std::string greeting;
   if (!reader.readLine(greeting)) throw OrvaneAgiException(500, "Failure on read");
+  // A wrong host or port in the credential file must not hand the secret
+  // to whatever else listens there.
+  if (greeting.compare(0, sizeof(kGreeting) - 1, kGreeting) != 0) {
+    throw OrvaneAgiException(409, "Failure on greeting, not a Manager Interface: %s", shown(greeting).c_str());
+  }
   std::string frame = "Action: Login\r\nUserName: ";
   frame += manager->getAmiUsername();
   frame += "\r\nSecret: ";

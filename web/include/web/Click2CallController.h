@@ -37,7 +37,10 @@ class Click2CallController final {
   Click2CallController& operator=(const Click2CallController&) = delete;
 
   // Connects and logs in; false with the last error set. A ready controller
-  // does not log in again.
+  // does not log in again. Nothing is sent before the peer's first line has
+  // shown a Manager Interface ("Asterisk Call Manager/..."); another
+  // greeting fails with "Failure on greeting, not a Manager Interface: "
+  // and the start of that line.
   bool open(const Manager* manager);
   // Operations are true when Asterisk accepted the Originate; a refusal
   // sets the last error "Failure on originate: " and Asterisk's message.
