@@ -1,5 +1,8 @@
 #include "agi/AGI.h"
 
+#include <limits>
+
+#include "agi/OrvaneAgiException.h"
 #include "agi/StringTools.h"
 
 namespace nanoagi {
@@ -17,7 +20,18 @@ AGI::AGI(std::istream& in, std::ostream& out) : in_(in), out_(out) { rcin(enviro
 void AGI::rcin(std::map<std::string, std::string>& environment) {
   environment.clear();
   std::string line;
-  while (readLine(line) && !line.empty()) split(line, environment);
+  size_t lines = 0;
+  size_t budget = MAX_ENVIRONMENT_BYTES;
+  while (readLine(line, budget)) {
+    if (line.empty()) return;
+    if (++lines > MAX_ENVIRONMENT_LINES) break;
+    split(line, environment);
+  }
+  if (lines > MAX_ENVIRONMENT_LINES || budget == 0) {
+    environment.clear();
+    throw OrvaneAgiException(413, "Failure on read AGI environment: more than %zu lines or %zu bytes",
+                             MAX_ENVIRONMENT_LINES, MAX_ENVIRONMENT_BYTES);
+  }
 }
 
 bool AGI::split(const std::string& line, std::map<std::string, std::string>& environment) {
@@ -32,19 +46,29 @@ bool AGI::split(const std::string& line, std::map<std::string, std::string>& env
 void AGI::trim(std::string& text) { StringTools::trim(text); }
 
 bool AGI::readLine(std::string& line) {
+  size_t budget = std::numeric_limits<size_t>::max();
+  return readLine(line, budget);
+}
+
+bool AGI::readLine(std::string& line, size_t& budget) {
   // A line longer than any Asterisk writes is cut, so a broken peer cannot
   // grow the process without bound; the rest of it up to the line end is
   // read and dropped.
   line.clear();
   std::streambuf* input = in_.rdbuf();
   bool read = false;
-  for (int c = input->sbumpc(); c != std::char_traits<char>::eof(); c = input->sbumpc()) {
+  while (budget > 0) {
+    const int c = input->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in_.setstate(std::ios::eofbit);
+      return read;
+    }
+    --budget;
     read = true;
     if (c == '\n') return true;
     if (line.size() < kMaximumLine) line.push_back(static_cast<char>(c));
   }
-  in_.setstate(std::ios::eofbit);
-  return read;
+  return false;
 }
 
 bool AGI::wcout(const std::string& command, std::string& result) {

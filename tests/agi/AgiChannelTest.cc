@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "agi/AGI.h"
+#include "agi/OrvaneAgiException.h"
 
 namespace {
 
@@ -56,6 +57,52 @@ TEST(AgiChannel, OverlongLinesAreCut) {
   EXPECT_EQ(channel.environment().at("agi_channel"), "SIP/1");
   EXPECT_TRUE(channel.cmd("GET VARIABLE X"));
   EXPECT_EQ(channel.result().size(), 65536u - std::string("200 result=").size());
+}
+
+// The environment block is read up to its bounds and no further: at the
+// bounds it is read whole and the exchange goes on; one line or one byte
+// more throws, and what follows the bound stays unread.
+TEST(AgiChannel, EnvironmentBounds) {
+  const size_t lines = nanoagi::AGI::MAX_ENVIRONMENT_LINES;
+  const size_t bytes = nanoagi::AGI::MAX_ENVIRONMENT_BYTES;
+  // `count` lines "vN: N", then the empty line.
+  const auto numbered = [](size_t count) {
+    std::string block;
+    for (size_t i = 0; i < count; ++i) block += "v" + std::to_string(i) + ": " + std::to_string(i) + "\n";
+    return block + "\n";
+  };
+  // One line "big:xxx..." whose block, empty line included, takes `size` bytes.
+  const auto sized = [](size_t size) { return "big:" + std::string(size - 6, 'x') + "\n\n"; };
+  struct Case {
+    const char* name;
+    std::string block;
+    size_t kept;  // environment entries; 0: the block is refused
+  } cases[] = {
+      {"lines at the bound", numbered(lines), lines},
+      {"one line more", numbered(lines + 1), 0},
+      {"5000 lines", numbered(5000), 0},
+      {"bytes at the bound", sized(bytes), 1},
+      {"one byte more", sized(bytes + 1), 0},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.block + "200 result=7\n");
+    std::ostringstream out;
+    if (c.kept == 0) {
+      try {
+        Channel channel(in, out);
+        ADD_FAILURE() << c.name << ": read";
+      } catch (const OrvaneAgiException& e) {
+        EXPECT_EQ(e.getCode(), 413) << c.name;
+        EXPECT_STREQ(e.what(), "Failure on read AGI environment: more than 1024 lines or 1048576 bytes") << c.name;
+      }
+      EXPECT_NE(in.rdbuf()->in_avail(), 0) << c.name;
+      continue;
+    }
+    Channel channel(in, out);
+    EXPECT_EQ(channel.environment().size(), c.kept) << c.name;
+    EXPECT_TRUE(channel.cmd("ANSWER")) << c.name;
+    EXPECT_EQ(channel.result(), "7") << c.name;
+  }
 }
 
 TEST(AgiChannel, ReplyLines) {

@@ -67,6 +67,17 @@ struct ArgumentLine {
 
 }  // namespace
 
+// 5,000 distinct environment lines end the program before its first
+// command, with the reason on standard error.
+TEST_F(ModuleIvrProgramTest, EnvironmentBeyondItsBoundsEndsTheRunBeforeAnyCommand) {
+  std::vector<std::string> block;
+  for (int i = 0; i < 5000; ++i) block.push_back("agi_x" + std::to_string(i) + ": value");
+  AgiCall call = program({"5000", "ivr.json"}).environmentLines(block).run();
+  EXPECT_EQ(call.exitStatus, 1);
+  EXPECT_TRUE(call.lines.empty()) << call.lines.at(0);
+  EXPECT_EQ(call.errorOutput, "Failure on read AGI environment: more than 1024 lines or 1048576 bytes\n");
+}
+
 TEST_F(ModuleIvrProgramTest, PositionalArgumentsInRealMode) {
   const std::string loaded = "Agi is loaded in mode normal";
   const std::string routeLoaded = "configuration profile route is loaded  from file ivr.json";

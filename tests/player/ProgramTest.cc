@@ -64,6 +64,29 @@ TEST(Program, TemplateNotFoundOrNotValid) {
   EXPECT_TRUE(contains(invalid.verboseTexts(), "Template with erros or not found: " + name));
 }
 
+// An environment block beyond its bounds ends the program before its
+// first command, with the reason on standard error.
+TEST(Program, EnvironmentBeyondItsBoundsEndsTheRunBeforeAnyCommand) {
+  struct Case {
+    const char* name;
+    size_t lines;
+    size_t length;
+  } cases[] = {
+      {"5000 distinct lines", 5000, 20},
+      {"40 lines of 60 KiB", 40, 60 * 1024},
+  };
+  TempDirectory dir(TempDirectory::Enter);
+  const std::string name = writeTemplate(dir, "t.xml", mainBlock("<step type=\"answer\"/>"));
+  for (const Case& c : cases) {
+    std::vector<std::string> block;
+    for (size_t i = 0; i < c.lines; ++i) block.push_back("agi_x" + std::to_string(i) + ": " + std::string(c.length, 'v'));
+    AgiCall call = AgiPeer({playerProgram(), name}).environmentLines(block).timeoutSeconds(30).run();
+    EXPECT_EQ(call.exitStatus, 1) << c.name;
+    EXPECT_TRUE(call.lines.empty()) << c.name << ": " << call.lines.at(0);
+    EXPECT_EQ(call.errorOutput, "Failure on read AGI environment: more than 1024 lines or 1048576 bytes\n") << c.name;
+  }
+}
+
 TEST(Program, RunWritesItsLinesInOrder) {
   TempDirectory dir(TempDirectory::Enter);
   const std::string name = writeTemplate(dir, "t.xml", mainBlock("<step type=\"verbose\">_${arg.2}</step>"));

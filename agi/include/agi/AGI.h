@@ -11,10 +11,20 @@ namespace nanoagi {
 // performs one command/reply exchange at a time.
 class AGI {
  public:
+  // Bounds of the environment block, far above the few dozen short lines
+  // Asterisk writes: lines before the empty line that ends it, and bytes
+  // with their line ends.
+  static constexpr size_t MAX_ENVIRONMENT_LINES = 1024;
+  static constexpr size_t MAX_ENVIRONMENT_BYTES = 1024 * 1024;
+
+  // Both read the environment block; a block beyond its bounds throws
+  // OrvaneAgiException 413, and nothing more is read.
   AGI();
   // Channel over other streams than the process's standard ones.
   AGI(std::istream& in, std::ostream& out);
 
+  // Reads the environment block into `environment`; throws as the
+  // constructors do.
   void rcin(std::map<std::string, std::string>& environment);
   static bool split(const std::string& line, std::map<std::string, std::string>& environment);
   static void trim(std::string& text);
@@ -33,6 +43,10 @@ class AGI {
 
  private:
   bool readLine(std::string& line);
+  // Reads a line as readLine does, consuming at most `budget` bytes (and
+  // taking what it consumed off it). False at the end of input before any
+  // byte, and when the budget ends before the line does.
+  bool readLine(std::string& line, size_t& budget);
 
   std::istream& in_;
   std::ostream& out_;
