@@ -35,6 +35,18 @@ const char* const kTypeTexts[] = {"dial",     "logger",   "playback", "backgroun
                                   "terminate", nullptr,   "rest",     "answer",     "hangup",
                                   "count",    "extract"};
 
+// A text that becomes arguments of a dialplan application, resolved. A
+// value holding one of the application's separators ',' and '|' would add
+// arguments of its own (options, a context), so it fails the step; the
+// template's own text keeps its separators.
+std::string resolveArgument(OrvaneAgiPlayerMapperImpl* mapper, const char* text, const char* type) {
+  std::string out;
+  if (!ReferenceResolver::resolve(mapper, text, out, ReferenceResolver::APPLICATION_ARGUMENT)) {
+    throw OrvaneAgiException(409, "Failure on %s, a value in %s holds ',' or '|'", type, text);
+  }
+  return out;
+}
+
 bool matchesExtendedRegex(const char* text, const char* pattern) {
   regex_t regex;
   if (regcomp(&regex, pattern, REG_EXTENDED | REG_NOSUB) != 0) return false;
@@ -166,7 +178,7 @@ void OrvaneAgiStep::run(OrvaneAgiPlayerMapperImpl* mapper, bool& result) {
     }
     case STEP_PLAYBACK:
       if (audio_.isNull()) throw OrvaneAgiException(409, "Audio is empty in type playback");
-      mapper->playback(resolve(mapper, audio_.get()).c_str());
+      mapper->playback(resolveArgument(mapper, audio_.get(), "playback").c_str());
       break;
     case STEP_BACKGROUND:
       if (audio_.isNull()) throw OrvaneAgiException(409, "Audio is empty in type background");
@@ -232,7 +244,7 @@ void OrvaneAgiStep::run(OrvaneAgiPlayerMapperImpl* mapper, bool& result) {
       break;
     case STEP_TRANSFER:
       if (content_.isNull()) throw OrvaneAgiException(409, "Content is empty in type transfer");
-      mapper->transfer(resolve(mapper, content_.get()).c_str());
+      mapper->transfer(resolveArgument(mapper, content_.get(), "transfer").c_str());
       break;
     case STEP_SET:
       if (variable_.isNull() && content_.isNull()) {

@@ -36,6 +36,7 @@ bool ReferenceResolver::resolve(OrvaneAgiPlayerMapperImpl* mapper, const char* t
     case PLAIN:
     case URL:
     case URL_QUERY:
+    case APPLICATION_ARGUMENT:
       break;
   }
 
@@ -50,6 +51,7 @@ bool ReferenceResolver::resolve(OrvaneAgiPlayerMapperImpl* mapper, const char* t
       ++at;
       continue;
     }
+    if (mode == APPLICATION_ARGUMENT && reference->second.find_first_of(",|") != std::string::npos) return false;
     result.append(out, copied, at - copied);
     place(result, reference->second, mode, at < query);
     at += reference->first.size();

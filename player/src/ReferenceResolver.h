@@ -25,6 +25,9 @@ class ReferenceResolver final {
                      // values after it as in URL_QUERY
     URL_QUERY,       // a tail of a URL's query: values percent-encoded
                      // (all but unreserved characters and the dot)
+    APPLICATION_ARGUMENT,  // arguments of a dialplan application: values
+                           // inserted as they are, but none that holds
+                           // ',' or '|', which would add arguments
     SQL_POSTGRESQL,  // an SQL statement of that server (substituteSql)
     SQL_MYSQL,
     SQL_MSSQL
@@ -33,7 +36,9 @@ class ReferenceResolver final {
   typedef std::map<std::string, std::string> Values;
 
   // False when the text is NULL (out empty), cannot be scanned (out keeps
-  // the text) or, in the SQL modes, when substituteSql refuses it.
+  // the text), in the SQL modes when substituteSql refuses it, or in
+  // APPLICATION_ARGUMENT mode when a value holds ',' or '|' (out keeps the
+  // text).
   static bool resolve(OrvaneAgiPlayerMapperImpl* mapper, const char* text, std::string& out,
                       Mode mode);
 

@@ -95,6 +95,53 @@ TEST(RestSteps, WithoutUrlTheBaseUrlIsRequestedAndWithoutBodyNothingIsSent) {
   EXPECT_EQ(service.requests()[0].body, "");
 }
 
+// A service value holding ',' or '|' would add arguments to Playback
+// (its options) or Transfer: the step that would pass it on fails and the
+// run goes on. A background step plays its audio as written, and the
+// template's own text keeps its commas.
+TEST(RestSteps, ServiceValuesHoldingApplicationSeparatorsFailTheStepsThatPassThemOn) {
+  const std::string steps = R"(
+<steps id="main">
+  <step type="rest" data-source="api" variable="r" url="/c"> </step>
+  <step type="playback" audio="_${r.file}"/>
+  <step type="background" audio="_${r.file}"/>
+  <step type="playback" audio="beep,skip"/>
+  <step type="transfer">PJSIP/_${r.agent}</step>
+  <step type="verbose">after transfer</step>
+</steps>)";
+  const std::string background = "EXEC Background \"_${r.file}\"";
+  const std::string beep = "EXEC Playback \"beep,skip\"";
+  const std::string refusedPlayback = "Failure on playback, a value in _${r.file} holds ',' or '|'";
+  const std::string refusedTransfer = "Failure on transfer, a value in PJSIP/_${r.agent} holds ',' or '|'";
+  struct Case {
+    const char* reply;
+    std::vector<std::string> commands;
+    bool refused;
+  } cases[] = {
+      {R"({"file":"hello,,,other","agent":"a,b|c"})", {background, beep}, true},
+      {R"({"file":"hello|skip","agent":"300|30"})", {background, beep}, true},
+      {R"({"file":"hello","agent":"300"})",
+       {"EXEC Playback \"hello\"", background, beep, "EXEC Transfer PJSIP/300"}, false},
+  };
+  TempDirectory dir(TempDirectory::Enter);
+  for (const Case& c : cases) {
+    HttpStandIn service;
+    service.enqueue(HttpReply::json(200, c.reply));
+    AgiCall call = playTemplate(dir, templateXml(restSource(service.baseUrl()) + steps));
+    EXPECT_EQ(call.exitStatus, 0) << c.reply;
+    EXPECT_EQ(call.commands(), c.commands) << c.reply;
+    const std::vector<std::string> texts = call.verboseTexts();
+    const int playback = indexOf(texts, refusedPlayback);
+    const int transfer = indexOf(texts, refusedTransfer);
+    EXPECT_EQ(playback >= 0, c.refused) << c.reply;
+    EXPECT_EQ(transfer >= 0, c.refused) << c.reply;
+    EXPECT_EQ(contains(texts, "after transfer"), c.refused) << c.reply;
+    if (playback < 0 || transfer < 0) continue;
+    EXPECT_EQ(texts.at(playback + 1), "Failure on execute step: [main:2](playback)");
+    EXPECT_EQ(texts.at(transfer + 1), "Failure on execute step: [main:5](transfer)");
+  }
+}
+
 TEST(RestSteps, ReplyThatIsNotJsonAndServiceThatIsDownFailTheStep) {
   HttpStandIn service;
   service.enqueue(HttpReply::text(200, "<html>busy</html>", "text/html"));
