@@ -1,13 +1,14 @@
 // The AGI channel as Asterisk feeds it: the environment block, then one
 // reply line (or a multi-line failure reply) per command. The AGI object
-// reads the environment, then runs the operations that evaluate replies in
-// turn until the input is used up.
+// reads the environment (or refuses one beyond its bounds), then runs the
+// operations that evaluate replies in turn until the input is used up.
 #include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "agi/OrvaneAgi.h"
+#include "agi/OrvaneAgiException.h"
 #include "agi/OrvaneAgiResponse.h"
 
 namespace {
@@ -23,7 +24,14 @@ void freeText(char* text) { std::free(text); }
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   std::ostringstream out;
-  OrvaneAgi agi(in, out);
+  std::unique_ptr<OrvaneAgi> created;
+  try {
+    created.reset(new OrvaneAgi(in, out));
+  } catch (const OrvaneAgiException&) {
+    // An environment block beyond its bounds: the program ends here.
+    return 0;
+  }
+  OrvaneAgi& agi = *created;
   agi.getAsteriskVersion();
   agi.getAsteriskVariable("agi_callerid");
   for (int operation = 0; operation < kMaximumOperations && in.peek() != std::char_traits<char>::eof();
