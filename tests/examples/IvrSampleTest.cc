@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "AgiPeer.h"
-#include "ClosedPort.h"
 #include "ExampleFiles.h"
 #include "HttpStandIn.h"
 #include "ProcessRun.h"
@@ -143,25 +142,28 @@ TEST_P(IvrSampleTest, ProgramReadsItsSampleAndForwardsThroughIt) {
 INSTANTIATE_TEST_SUITE_P(Samples, IvrSampleTest, ::testing::ValuesIn(kSamples));
 
 // The emulator run docs/native-ivr.md shows: the sample configuration and
-// the sample robot file in the working folder, a service that cannot be
-// reached; the caller says they are a client, the service is not ready,
-// and the call goes to support.
+// the sample robot file in the working folder, the sample's service URL,
+// whose host name cannot be looked up (a network namespace of its own
+// without a name server); the caller says they are a client, the service
+// is not ready, and the call goes to support.
 TEST(IvrEmulatorSampleTest, PlaysTheSampleRobotFile) {
   TempDirectory dir;
   Json::Value configuration = sample("ivr/isp-quellbrook.json");
-  configuration["orvane"] = "http://127.0.0.1:" + std::to_string(closedPort());
   configuration["debug"] = dir.file("debug.log");
   dir.write("isp-quellbrook.json", Json::writeString(Json::StreamWriterBuilder(), configuration));
   dir.write("robot.xml", exampleText("ivr/robot.xml"));
 
-  const ProcessResult run = runProcess({"/usr/bin/env", "-C", dir.path(), PROGRAM_ISP_IVR_QUELLBROOK, "-e", "-r",
-                                        "robot.xml", "5000", "isp-quellbrook.json"},
+  const ProcessResult run = runProcess({"/usr/bin/unshare", "--net", "/usr/bin/env", "-C", dir.path(),
+                                        PROGRAM_ISP_IVR_QUELLBROOK, "-e", "-r", "robot.xml", "5000",
+                                        "isp-quellbrook.json"},
                                        {});
   EXPECT_EQ(run.exitStatus, 0) << run.error;
   std::vector<std::string> lines;
   std::istringstream output(run.output);
   for (std::string line; std::getline(output, line);) lines.push_back(line);
   const std::vector<std::string> shown = {
+      "verbose Agi is loaded in mode emulator",
+      "verbose Agi starting to destination 5000",
       "verbose Agi starting configuration with file isp-quellbrook.json",
       "setLanguage pt_BR",
       "verbose success on load plugin data",
@@ -170,7 +172,11 @@ TEST(IvrEmulatorSampleTest, PlaysTheSampleRobotFile) {
       "verbose Success on get from robot variable: is_client -> 2",
       "verbose is client, but server is not ready",
       "goTo orvane-isp support 1",
+      "verbose Player finished by plugin",
   };
   EXPECT_TRUE(inOrder(lines, shown)) << run.output;
-  EXPECT_NE(run.error.find("curl_easy_perform() failed: Couldn't connect to server"), std::string::npos) << run.error;
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), shown.front());
+  EXPECT_EQ(lines.back(), shown.back());
+  EXPECT_NE(run.error.find("curl_easy_perform() failed: Couldn't resolve host name"), std::string::npos) << run.error;
 }
