@@ -38,8 +38,10 @@ fi
 # The links that enable a service at boot: systemd's wants folders and the
 # System V start links.
 enabled_links() {
-  find /etc/systemd/system -mindepth 2 -maxdepth 2 -path '*.wants/*' -type l 2>/dev/null | sort
-  find /etc/rc[2-5].d -maxdepth 1 -name 'S*' -type l 2>/dev/null | sort
+  {
+    find /etc/systemd/system -mindepth 2 -maxdepth 2 -path '*.wants/*' -type l 2>/dev/null || true
+    find /etc/rc[2-5].d -maxdepth 1 -name 'S*' -type l 2>/dev/null || true
+  } | LC_ALL=C sort
 }
 before=$(enabled_links)
 
@@ -56,7 +58,7 @@ restore() {
       /etc/rc*) update-rc.d "${name#S[0-9][0-9]}" disable >/dev/null 2>&1 || true ;;
     esac
     if [ -L "$link" ]; then rm -f "$link"; fi
-  done < <(comm -13 <(echo "$before") <(enabled_links))
+  done < <(LC_ALL=C comm -13 <(echo "$before") <(enabled_links))
   if [ "$had_policy" = yes ]; then
     cat "$saved" >"$policy"
   else
