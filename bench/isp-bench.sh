@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-200}
 
-bash scripts/install-deps.sh >/dev/null
+bash scripts/install-test-deps.sh >/dev/null
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$(nproc)" --target orvane-player isp-ivr-quellbrook >/dev/null

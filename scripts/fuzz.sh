@@ -19,7 +19,7 @@ if [ $# -gt 0 ]; then shift; fi
 # Absolute: the targets may change their working folder.
 build=$(realpath -m "${ORVANE_FUZZ_BUILD:-build-fuzz}")
 
-bash scripts/install-deps.sh
+bash scripts/install-test-deps.sh
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DORVANE_FUZZ=ON >/dev/null
 cmake --build "$build" --target orvane_fuzzers -j "$(nproc)"
 

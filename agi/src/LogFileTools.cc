@@ -10,6 +10,8 @@ bool LogFileTools::append(OrvaneAgiImpl* agi, const char* path, const char* cont
   FILE* file = std::fopen(path, "a");
   if (file == nullptr) {
     const int error = errno;
+    // The verbose channel reaches no one unless the console asks for it.
+    std::fprintf(stderr, "logger: failure on open to write %s, %s\n", path, std::strerror(error));
     if (agi != nullptr) agi->verbose("logger: failure on open to write %s, %s", path, std::strerror(error));
     return false;
   }

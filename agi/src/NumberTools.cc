@@ -2,6 +2,11 @@
 
 #include <cctype>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <iomanip>
+#include <limits>
+#include <sstream>
 
 int NumberTools::readDigits(const char* text, const char** end) {
   long long value = 0;
@@ -58,4 +63,15 @@ bool NumberTools::hmsToSeconds(const char* text, int* seconds) {
   }
   if (seconds != nullptr) *seconds = clamp(fields[0] * 3600 + fields[1] * 60 + fields[2]);
   return true;
+}
+
+std::string NumberTools::doubleText(double value) {
+  std::string text;
+  for (int digits = 6; digits <= std::numeric_limits<double>::max_digits10; ++digits) {
+    std::ostringstream out;
+    out << std::setprecision(digits) << value;
+    text = out.str();
+    if (value == std::floor(value) || std::strtod(text.c_str(), nullptr) == value) break;
+  }
+  return text;
 }

@@ -4,7 +4,10 @@
 #include <json/writer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
+
+#include "agi/NumberTools.h"
 
 namespace {
 
@@ -88,6 +91,11 @@ const char* OrvaneAgiDataSourceResult::getJsonResultField(const char* path) {
     if (node->isNull()) return nullptr;
   }
   if (!node->isString() && !node->isBool() && !node->isNumeric()) return nullptr;
+  // A fraction reads as its shortest text (89.9, not 89.900000000000006).
+  if (node->isDouble()) {
+    const double number = node->asDouble();
+    if (number != std::floor(number)) return store(path, NumberTools::doubleText(number));
+  }
   return store(path, node->asString());
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AgiPeer.h"
+#include "ClosedPort.h"
 #include "DbServers.h"
 #include "ExampleFiles.h"
 #include "HttpStandIn.h"
@@ -64,7 +65,12 @@ TEST(TemplateSampleTest, SupportLinePlaysToTheHangUp) {
   EXPECT_EQ(dir.read("support.log"), "1700000000.42 5511999990000 4000\r\n");
 }
 
-TEST(TemplateSampleTest, BillingLineReadsItsDataSources) {
+namespace {
+
+// The billing sample pointed at the throwaway PostgreSQL server (an account
+// for the robot's caller) and at the REST service `baseUrl`, played in the
+// emulator.
+AgiCall playBilling(const std::string& baseUrl) {
   const DbServerSettings server = DbServers::postgresql();
   Database crm;
   configure(crm, DbSyncDriverPostgreSQL, "crm", server);
@@ -72,22 +78,27 @@ TEST(TemplateSampleTest, BillingLineReadsItsDataSources) {
   run(crm, "CREATE TABLE accounts (phone text, name text, plan text, balance numeric(10,2))");
   run(crm, "INSERT INTO accounts VALUES ('5511999990000', 'Ana', 'fibra 500', 0)");
 
-  HttpStandIn service;
-  service.on("GET", "/api/v1/customers/5511999990000/invoices",
-             HttpReply::json(200, R"({"customer":{"email":"ana@example.com"},
-               "items":[{"id":71,"amount":120,"due":"2026-05-10"},{"id":72,"amount":99,"due":"2026-06-10"}]})"));
-
   std::string billing = templateSample("billing.xml");
   billing = replaced(billing, R"(hostname="192.0.2.10" port="5432")",
                      "hostname=\"" + server.host + "\" port=\"" + std::to_string(server.port) + "\"");
   billing = replaced(billing, R"(username="orvane_ivr" password="replace-with-the-crm-password" database="crm")",
                      "username=\"" + server.user + "\" password=\"" + server.password + "\" database=\"" +
                          server.database + "\"");
-  billing = replaced(billing, "https://billing.example.com", service.baseUrl());
+  billing = replaced(billing, "https://billing.example.com", baseUrl);
   TempDirectory dir;
   dir.write("billing.xml", billing);
   dir.write("billing-robot.xml", templateSample("billing-robot.xml"));
-  const AgiCall call = play(dir, {"billing-robot.xml", "billing.xml"});
+  return play(dir, {"billing-robot.xml", "billing.xml"});
+}
+
+}  // namespace
+
+TEST(TemplateSampleTest, BillingLineReadsItsDataSources) {
+  HttpStandIn service;
+  service.on("GET", "/api/v1/customers/5511999990000/invoices",
+             HttpReply::json(200, R"({"customer":{"email":"ana@example.com"},
+               "items":[{"id":71,"amount":120,"due":"2026-05-10"},{"id":72,"amount":99,"due":"2026-06-10"}]})"));
+  const AgiCall call = playBilling(service.baseUrl());
   EXPECT_EQ(call.exitStatus, 0) << call.errorOutput;
   expectNoFailure(call);
   EXPECT_TRUE(has(call, "verbose Account of Ana, plan fibra 500"));
@@ -99,4 +110,17 @@ TEST(TemplateSampleTest, BillingLineReadsItsDataSources) {
   ASSERT_EQ(service.requestCount(), 1u);
   EXPECT_EQ(service.requests()[0].query, "status=open");
   EXPECT_EQ(service.requests()[0].header("Authorization"), "Bearer replace-with-the-billing-token");
+}
+
+// With the billing service down the caller hears an apology and goes to
+// the operator, never that nothing is due.
+TEST(TemplateSampleTest, BillingLineWithTheServiceDownGoesToTheOperator) {
+  const AgiCall call = playBilling("http://127.0.0.1:" + std::to_string(closedPort()));
+  EXPECT_EQ(call.exitStatus, 0) << call.errorOutput;
+  EXPECT_NE(call.errorOutput.find("curl_easy_perform() failed: "), std::string::npos) << call.errorOutput;
+  EXPECT_TRUE(has(call, "verbose Invoices of 5511999990000 not read: to the operator"));
+  EXPECT_TRUE(has(call, "playback billing-unavailable"));
+  EXPECT_FALSE(has(call, "playback nothing-due"));
+  EXPECT_TRUE(has(call, "goTo orvane-queues operator 1"));
+  EXPECT_FALSE(has(call, "hangup"));
 }

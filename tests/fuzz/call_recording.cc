@@ -1,9 +1,8 @@
-// The call id check, the automatic-recording pattern of an id and the
-// resolution of a recording path inside the recordings directory: the
-// first head line is the id, the body the recording path below a scratch
-// recordings directory that holds a file, a folder and links out of it.
-#include <regex.h>
-
+// The call id check, whether a file name is an automatic recording of an
+// id, and the resolution of a recording path inside the recordings
+// directory: the first head line is the id, the body both the file name
+// and the recording path below a scratch recordings directory that holds a
+// file, a folder and links out of it.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -29,10 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string id = input.head().empty() ? input.body() : input.head()[0];
   InfoController::isValidId(id.c_str());
   InfoController::isIdentifier(id.c_str());
-  regex_t expression;
-  if (::regcomp(&expression, InfoController::autoMonitorPattern(id).c_str(), REG_NOSUB) == 0) {
-    ::regexec(&expression, "auto-1.2.wav", 0, nullptr, 0);
-    ::regfree(&expression);
+  // The body as a recording name: a recording of an id holds the whole id
+  // right before its extension.
+  const std::string name = input.body();
+  if (InfoController::isAutoRecordingOf(name, id)) {
+    const std::string::size_type extension = name.rfind('.');
+    if (extension == std::string::npos || extension < id.size() ||
+        name.compare(extension - id.size(), id.size(), id) != 0) {
+      __builtin_trap();
+    }
   }
   const std::string path = directory + "/" + input.body();
   OwnedText resolved = InfoController::resolveRecording(directory.c_str(), path.c_str());

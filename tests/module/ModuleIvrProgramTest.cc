@@ -4,10 +4,12 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "AgiPeer.h"
+#include "AnotherUser.h"
 #include "TempDirectory.h"
 
 namespace {
@@ -49,9 +51,11 @@ class ModuleIvrProgramTest : public ::testing::Test {
     dir.write("robot1.xml", kRobot);
   }
 
-  AgiPeer program(std::vector<std::string> arguments) {
+  // Run as another user than the one who made the test's files when
+  // `anotherUser` is set (see AnotherUser).
+  AgiPeer program(std::vector<std::string> arguments, bool anotherUser = false) {
     arguments.insert(arguments.begin(), TEST_IVR_PROGRAM);
-    AgiPeer peer(arguments);
+    AgiPeer peer(anotherUser ? AnotherUser::run(arguments) : arguments);
     peer.workingDirectory(dir.path()).timeoutSeconds(30);
     peer.environment("agi_version", "13.1.0").environment("agi_callerid", "5511999990000");
     return peer;
@@ -290,14 +294,35 @@ TEST_F(ModuleIvrProgramTest, MarksChooseProfilePromptsAndTargets) {
   EXPECT_EQ("forward 1300forward 50001forward ", dir.read("debug.log"));
 }
 
+// A debug file the program cannot open for appending (a folder missing, a
+// folder in its place, a file another user left) is named with the reason
+// in one line on standard error and on the verbose channel; the call goes
+// on.
 TEST_F(ModuleIvrProgramTest, UnwritableDebugLogIsReportedAndTheCallGoesOn) {
-  const std::string debug = dir.file("missing/debug.log");
-  dir.write("debug.json", R"({"debug": ")" + debug + R"(", "profile": {"route": []}})");
-  AgiCall call = program({"5000", "debug.json", "forward:50001"}).run();
-  EXPECT_EQ(0, call.exitStatus);
-  const std::vector<std::string> verbose = call.verboseTexts();
-  EXPECT_NE(verbose.end(), std::find(verbose.begin(), verbose.end(),
-                                     "logger: failure on open to write " + debug + ", No such file or directory"));
-  EXPECT_EQ((std::vector<std::string>{"EXEC Goto vexorn-orvane-alias,50001,1"}), call.commands());
-  EXPECT_EQ("Player finished by testivr", verbose.back());
+  struct Case {
+    const char* debug;
+    const char* reason;
+    bool otherUser;
+  } cases[] = {
+      {"missing/debug.log", "No such file or directory", false},
+      {"folder.log", "Is a directory", false},
+      {"root.log", "Permission denied", true},
+  };
+  std::filesystem::create_directory(dir.file("folder.log"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.debug);
+    const std::string debug = dir.file(c.debug);
+    dir.write("debug.json", R"({"debug": ")" + debug + R"(", "profile": {"route": []}})");
+    if (c.otherUser) AnotherUser::leaveFile(dir.path(), debug);
+    AgiCall call = program({"5000", "debug.json", "forward:50001"}, c.otherUser).run();
+    EXPECT_EQ(0, call.exitStatus);
+    const std::string line = "logger: failure on open to write " + debug + ", " + c.reason;
+    // One line, whatever else the run writes there.
+    EXPECT_EQ(call.errorOutput.find(line + "\n"), 0u) << call.errorOutput;
+    EXPECT_EQ(call.errorOutput.find(line, 1), std::string::npos) << call.errorOutput;
+    const std::vector<std::string> verbose = call.verboseTexts();
+    EXPECT_NE(verbose.end(), std::find(verbose.begin(), verbose.end(), line));
+    EXPECT_EQ((std::vector<std::string>{"EXEC Goto vexorn-orvane-alias,50001,1"}), call.commands());
+    EXPECT_EQ("Player finished by testivr", verbose.back());
+  }
 }

@@ -222,6 +222,30 @@ TEST(RestSteps, CountExtractAndALoopOverTheCollection) {
   EXPECT_EQ(service.requestCount(), 1u);
 }
 
+// Numbers of a reply read as their shortest text: what is said, written and
+// exported is 89.9, not 89.900000000000006; a whole number as before.
+TEST(RestSteps, NumbersReadAsTheirShortestText) {
+  HttpStandIn service;
+  service.enqueue(HttpReply::json(200, R"({"a":89.9,"b":0.1,"c":1e-7,"d":12345678.9,"e":42,
+                                           "items":[{"amount":89.9},{"amount":42}]})"));
+  TempDirectory dir(TempDirectory::Enter);
+  AgiCall call = playTemplate(dir, templateXml(restSource(service.baseUrl()) + R"(
+<steps id="main">
+  <step type="rest" data-source="api" variable="r" url="/invoices"> </step>
+  <step type="verbose">_${r.a} _${r.b} _${r.c} _${r.d} _${r.e}</step>
+  <step type="export" to="AMOUNT">_${r.a}</step>
+  <step type="redirect">each</step>
+</steps>
+<steps id="each" loop="_${r.items}" loop-variable="bill" data-source="api" lessThan="_${each_loop_length}">
+  <step type="set" variable="bill">api</step>
+  <step type="speak" format="number" variable="bill" field="amount"/>
+</steps>)"));
+  EXPECT_TRUE(contains(call.verboseTexts(), "89.9 0.1 1e-07 12345678.9 42"));
+  EXPECT_TRUE(call.wrote("EXEC Set \"AMOUNT=89.9\""));
+  EXPECT_TRUE(call.wrote("SAY NUMBER 89.9 #"));
+  EXPECT_TRUE(call.wrote("SAY NUMBER 42 #"));
+}
+
 TEST(RestSteps, LoopBlocksThatCannotRun) {
   HttpStandIn service;
   service.otherwise(HttpReply::json(200, kClient));

@@ -1,9 +1,11 @@
 // Step types as orvane-player runs them on the scripted AGI peer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "AnotherUser.h"
 #include "PlayerTestSupport.h"
 
 namespace {
@@ -166,6 +168,42 @@ TEST(StepTypes, LoggerAppendsTrimmedLinesAndReportsWhatItCannotOpen) {
   ASSERT_GE(at, 0);
   EXPECT_EQ(texts[at + 1], "Failure on export variable");
   EXPECT_EQ(texts[at + 2], "Failure on execute step: [main:3](logger)");
+}
+
+// A logger file the player cannot open for appending (a folder in its
+// place, a file another user left) is named with the reason in one line on
+// standard error; the next step still runs.
+TEST(StepTypes, LoggerNamesAFileItCannotOpenOnStandardError) {
+  struct Case {
+    const char* file;
+    const char* reason;
+    bool otherUser;
+  } cases[] = {
+      {"folder.log", "Is a directory", false},
+      {"root.log", "Permission denied", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDirectory dir(TempDirectory::Enter);
+    const std::string log = dir.file(c.file);
+    if (c.otherUser) {
+      AnotherUser::leaveFile(dir.path(), log);
+    } else {
+      std::filesystem::create_directory(log);
+    }
+    const std::string name =
+        writeTemplate(dir, "call.xml", mainBlock("<step type=\"logger\" output=\"" + log + "\">x</step>"
+                                                 "<step type=\"verbose\">after</step>"));
+    std::vector<std::string> argv = {playerProgram(), name};
+    AgiPeer peer(c.otherUser ? AnotherUser::run(argv) : argv);
+    peer.environment("agi_request", "orvane-player").timeoutSeconds(30);
+    const AgiCall call = peer.run();
+    EXPECT_EQ(call.exitStatus, 0);
+    const std::string line = "logger: failure on open to write " + log + ", " + c.reason + "\n";
+    EXPECT_EQ(call.errorOutput.find(line), 0u) << call.errorOutput;
+    EXPECT_EQ(call.errorOutput.find(line, 1), std::string::npos) << call.errorOutput;
+    EXPECT_TRUE(contains(call.verboseTexts(), "after"));
+  }
 }
 
 TEST(StepTypes, ExportSetsTheChannelVariable) {

@@ -21,6 +21,9 @@
 //   1700000003.30  found 0, busy (lower case)
 //   noid           found 1, no id column value, monitor ../outside.wav
 //   norec          found 1, no monitor
+//   1797399999.7, its parts 7, 99999.7 and 1797399999, and 5
+//                  found 0, no monitor (how the sample procedures answer
+//                  for a call they do not hold)
 struct CallDatabase {
   const char* driver;  // "mysql" or "pgsql"
 
@@ -98,7 +101,12 @@ struct CallDatabase {
         " ('1700000002.20', '1700000002.20', 0, NULL, NULL, NULL, 0, NULL, NULL, NULL),"
         " ('1700000003.30', '1700000003.30', 0, NULL, '2003', NULL, 7, 'busy', NULL, NULL),"
         " ('noid', NULL, 1, NULL, NULL, NULL, 0, 'FAILED', '../outside.wav', NULL),"
-        " ('norec', 'norec', 1, NULL, NULL, NULL, 0, NULL, NULL, NULL)");
+        " ('norec', 'norec', 1, NULL, NULL, NULL, 0, NULL, NULL, NULL),"
+        " ('1797399999.7', '1797399999.7', 0, NULL, NULL, NULL, 0, NULL, NULL, NULL),"
+        " ('7', '7', 0, NULL, NULL, NULL, 0, NULL, NULL, NULL),"
+        " ('99999.7', '99999.7', 0, NULL, NULL, NULL, 0, NULL, NULL, NULL),"
+        " ('1797399999', '1797399999', 0, NULL, NULL, NULL, 0, NULL, NULL, NULL),"
+        " ('5', '5', 0, NULL, NULL, NULL, 0, NULL, NULL, NULL)");
     for (const std::string& statement : statements) {
       std::unique_ptr<OrvaneAgiDataSourceResult> ignored(source.execute(statement.c_str()));
     }

@@ -165,6 +165,33 @@ TEST_P(CallinfoProgramTest, FileDownloads) {
   EXPECT_EQ(answer.body, std::string("RIFF\0\r\n bytes", 14));
 }
 
+// An automatic recording belongs to the call whose whole id it holds
+// before its extension; a part of that id finds no call in any action.
+TEST_P(CallinfoProgramTest, PartsOfAnIdFindNoRecording) {
+  const std::string name = "auto-20261215-1797399999.7.wav";
+  top.write("rec/" + name, "wav");
+  top.write("rec/auto-20261215-nocdr.5.wav", "nocdr");
+  for (const char* id : {"7", "99999.7", "1797399999", "5"}) {
+    const std::string missing = std::string(R"({"code":404,"found":0,"message":"Information not found: )") + id +
+                                R"(","uniqueId":")" + id + R"("})";
+    for (const char* action : {"info", "file", "play&target=2001"}) {
+      expectAnswer(std::string("key=k1&id=") + id + "&action=" + action, 404, missing);
+    }
+  }
+  EXPECT_FALSE(ami.waitForSessions(1, 1));
+
+  const std::string members = R"("found":1,"id":"1797399999.7","message":"Successfully","record":")" + name + R"(",)";
+  const std::string found = pgsql() ? R"({"code":200,"dateStart":"","destination":"","disposition":0,"duration":0,)" +
+                                          members + R"("source":"","uniqueId":"1797399999.7"})"
+                                    : R"({"code":200,"disposition":0,"duration":0,)" + members +
+                                          R"("uniqueId":"1797399999.7"})";
+  expectAnswer("key=k1&action=info&id=1797399999.7", 200, found);
+  WebAnswer answer = WebServer::get("/cgi-bin/callinfo?key=k1&action=file&id=1797399999.7");
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.header("Content-Disposition"), "attachment; filename=\"" + name + "\"");
+  EXPECT_EQ(answer.body, "wav");
+}
+
 // A call without a recording (NULL in the database, which PostgreSQL reads
 // as an empty name) has nothing to download or play on either server.
 TEST_P(CallinfoProgramTest, ACallWithoutARecordingHasNothingToPlay) {

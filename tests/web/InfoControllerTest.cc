@@ -174,28 +174,51 @@ TEST(InfoControllerChecksTest, IdsAndIdentifiers) {
   EXPECT_FALSE(InfoController::isIdentifier(nullptr));
 }
 
-TEST(InfoControllerChecksTest, AutomaticRecordingPattern) {
-  EXPECT_EQ(InfoController::autoMonitorPattern("15.123"), "^auto.*15\\.123\\..*$");
-  EXPECT_EQ(InfoController::autoMonitorPattern("a.b.c"), "^auto.*a\\.b\\.c\\..*$");
-  EXPECT_EQ(InfoController::autoMonitorPattern("[x]*^$\\"), "^auto.*\\[x\\]\\*\\^\\$\\\\\\..*$");
+TEST(InfoControllerChecksTest, AutomaticRecordingsHoldTheWholeId) {
+  struct Case {
+    const char* name;
+    const char* id;
+    bool owned;
+  } cases[] = {
+      {"auto-20261215-1797399999.7.wav", "1797399999.7", true},
+      {"auto-20261215-1797399999.7.wav", "7", false},           // after '.'
+      {"auto-20261215-1797399999.7.wav", "99999.7", false},     // after a digit
+      {"auto-20261215-1797399999.7.wav", "1797399999", false},  // not before the extension
+      {"auto-20261215-1797399999.7.wav", "auto-20261215-1797399999.7", true},  // the name's start
+      {"auto-20261215-1797399999.7.wav", "20261215-1797399999.7", true},
+      {"auto-20261215-nocdr.5.wav", "5", false},
+      {"auto-20261215-nocdr.5.wav", "nocdr.5", true},
+      {"auto_x.gsm", "x", true},
+      {"auto-yx.wav", "x", false},                              // after a letter
+      {"auto-x.wav.gz", "x", false},
+      {"auto-x.wav.gz", "x.wav", true},
+      {"auto-x", "x", false},                                   // no extension
+      {"record-x.wav", "x", false},                             // no "auto"
+      {"auto-[x]*.wav", "[x]*", true},
+      {"auto-x.wav", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InfoController::isAutoRecordingOf(c.name, c.id), c.owned) << c.name << " " << c.id;
+  }
 
   TempDirectory recordings;
-  recordings.write("auto-[x]*.wav", "");
+  recordings.write("auto-20261215-1797399999.7.wav", "");
   recordings.write("auto-yx.wav", "");
   Manager manager;
   manager.setDirRecord(recordings.path().c_str());
   Call call;
-  struct Case {
+  struct Found {
     const char* id;
     const char* found;
-  } cases[] = {
-      {"[x]*", "auto-[x]*.wav"}, {"x", "auto-yx.wav"}, {"y.x", nullptr}, {"", nullptr}, {nullptr, nullptr},
+  } found[] = {
+      {"1797399999.7", "auto-20261215-1797399999.7.wav"}, {"7", nullptr}, {"99999.7", nullptr},
+      {"1797399999", nullptr}, {"x", nullptr}, {"yx", "auto-yx.wav"}, {"", nullptr}, {nullptr, nullptr},
   };
-  for (const Case& c : cases) {
+  for (const Found& c : found) {
     call.setId(c.id);
     EXPECT_EQ(show(InfoController::getAutoMonitor(&manager, &call).get()), show(c.found)) << show(c.id);
   }
-  call.setId("x");
+  call.setId("yx");
   manager.setDirRecord("/nonexistent");
   EXPECT_TRUE(InfoController::getAutoMonitor(&manager, &call).isNull());
   manager.setDirRecord(nullptr);

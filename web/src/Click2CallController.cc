@@ -4,14 +4,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <iomanip>
-#include <limits>
-#include <sstream>
 
+#include "agi/NumberTools.h"
 #include "agi/OrvaneAgiException.h"
 #include "agi/StringTools.h"
 #include "web/ManagerReader.h"
@@ -52,21 +48,6 @@ void checkNumber(const char* what, const char* number) {
     throw OrvaneAgiException(400, "Number of %s holds a character a dial string does not take",
                              what);
   }
-}
-
-// A number the JSON reader holds as a double. A whole one, and one that
-// six significant digits give back, keep the stream's default text (2.5,
-// 0.1, 1e+21); any other takes the fewest further digits that read back as
-// the same number (1234567.5, not 1.23457e+06).
-std::string doubleText(double value) {
-  std::string text;
-  for (int digits = 6; digits <= std::numeric_limits<double>::max_digits10; ++digits) {
-    std::ostringstream out;
-    out << std::setprecision(digits) << value;
-    text = out.str();
-    if (value == std::floor(value) || std::strtod(text.c_str(), nullptr) == value) break;
-  }
-  return text;
 }
 
 void checkMeta(const std::vector<std::string>* meta) {
@@ -305,7 +286,7 @@ void Click2CallController::jsonToVector(Json::Value value, std::vector<std::stri
     } else if (element.isUInt64()) {
       out.push_back(std::to_string(element.asUInt64()));
     } else if (element.isDouble()) {
-      out.push_back(doubleText(element.asDouble()));
+      out.push_back(NumberTools::doubleText(element.asDouble()));
     }
   }
 }

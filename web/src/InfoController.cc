@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <limits.h>
-#include <regex.h>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -25,6 +24,8 @@ namespace {
 const size_t kMaxStatement = 1023;
 const size_t kMaxPath = 1023;
 const size_t kMaxIdentifier = 64;
+// The characters before an id that make it the tail of a longer id.
+const char kIdPartEnds[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.";
 
 int disposition(const char* text) {
   if (text == nullptr) return DISPOSITION_NONE;
@@ -141,13 +142,17 @@ OwnedText InfoController::getRecordFile(const Manager* manager, const char* id) 
   return audio;
 }
 
-std::string InfoController::autoMonitorPattern(const std::string& id) {
-  std::string pattern = "^auto.*";
-  for (char c : id) {
-    if (std::strchr(".[]\\*^$", c) != nullptr && c != '\0') pattern += '\\';
-    pattern += c;
-  }
-  return pattern + "\\..*$";
+bool InfoController::isAutoRecordingOf(const std::string& name, const std::string& id) {
+  if (id.empty() || name.compare(0, 4, "auto") != 0) return false;
+  // The id ends right at the '.' of the extension ...
+  const std::string::size_type extension = name.rfind('.');
+  if (extension == std::string::npos || extension < id.size()) return false;
+  const std::string::size_type start = extension - id.size();
+  if (name.compare(start, id.size(), id) != 0) return false;
+  // ... and starts the name or follows a character no id part would end in.
+  if (start == 0) return true;
+  const char before = name[start - 1];
+  return std::strchr(kIdPartEnds, before) == nullptr || before == '\0';
 }
 
 OwnedText InfoController::getAutoMonitor(const Manager* manager, const Call* call) {
@@ -157,18 +162,15 @@ OwnedText InfoController::getAutoMonitor(const Manager* manager, const Call* cal
       call->getId() == nullptr || call->getId()[0] == '\0') {
     return found;
   }
-  regex_t expression;
-  if (::regcomp(&expression, autoMonitorPattern(call->getId()).c_str(), REG_NOSUB) != 0) return found;
+  const std::string id = call->getId();
   std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(manager->getDirRecord()), ::closedir);
-  if (directory != nullptr) {
-    while (const dirent* entry = ::readdir(directory.get())) {
-      if (::regexec(&expression, entry->d_name, 0, nullptr, 0) == 0) {
-        found.set(entry->d_name);
-        break;
-      }
+  if (directory == nullptr) return found;
+  while (const dirent* entry = ::readdir(directory.get())) {
+    if (isAutoRecordingOf(entry->d_name, id)) {
+      found.set(entry->d_name);
+      break;
     }
   }
-  ::regfree(&expression);
   return found;
 }
 

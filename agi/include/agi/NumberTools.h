@@ -1,9 +1,12 @@
 #ifndef ORVANE_AGI_NUMBERTOOLS_H
 #define ORVANE_AGI_NUMBERTOOLS_H
 
+#include <string>
+
 // Number reading that never overflows: values beyond an int's range are
 // kept at INT_MAX (or INT_MIN), as every reader of typed digits, attributes
-// and settings in the suite expects.
+// and settings in the suite expects; and the text of a number read as a
+// double.
 class NumberTools final {
  public:
   // Leading digits of `text` (no blanks, no sign); `end`, when given, is set
@@ -17,6 +20,11 @@ class NumberTools final {
   // "H:M:S" (digits only, each field any length) as seconds since midnight,
   // saturating; false for any other text.
   static bool hmsToSeconds(const char* text, int* seconds);
+  // A whole number, and one that six significant digits give back, keep a
+  // stream's default text (2.5, 0.1, 1e-07, 1e+21); any other takes the
+  // fewest further digits that read back as the same number (89.9 stays
+  // 89.9, 1234567.5 is not 1.23457e+06).
+  static std::string doubleText(double value);
 };
 
 #endif

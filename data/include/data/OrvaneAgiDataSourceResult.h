@@ -47,7 +47,10 @@ class OrvaneAgiDataSourceResult final {
   const char* getVectorResultField(const char* name);
   // Tabular: getVectorResultField; JSON: getJsonResultField.
   const char* getResultField(const char* name);
-  // Text of the string, boolean or number at a path, or NULL.
+  // Text of the string, boolean or number at a path, or NULL. A number
+  // with a fraction reads as the shortest text that gives it back
+  // (NumberTools::doubleText: 89.9); a whole one as the JSON reader writes
+  // it (42, 1e+21).
   const char* getJsonResultField(const char* path);
   // Element count of the array at a path (NULL or empty: the root), or -1.
   int count(const char* path);

@@ -25,8 +25,8 @@ class InfoController final {
   // The "audio" path the recording procedure gives, or NULL, also for an
   // empty one.
   static OwnedText getRecordFile(const Manager* manager, const char* id);
-  // The name of the first file in the recordings directory that the
-  // automatic-recording pattern of the call's id matches, or NULL.
+  // The name of the first file in the recordings directory that is an
+  // automatic recording of the call's id (isAutoRecordingOf), or NULL.
   static OwnedText getAutoMonitor(const Manager* manager, const Call* call);
 
   // A call id: letters, digits, '.', '_' and '-', 1 to MAX_ID characters.
@@ -34,9 +34,13 @@ class InfoController final {
   // A database or procedure name: a letter or '_', then letters, digits
   // and '_', at most 64 characters.
   static bool isIdentifier(const char* name);
-  // The basic regular expression that matches the file names of the
-  // automatic recordings of a call id.
-  static std::string autoMonitorPattern(const std::string& id);
+  // Whether the file `name` is an automatic recording of the call `id`:
+  // the name starts with "auto" and the whole id stands right before the
+  // '.' of its extension (the last '.'), either at the name's start or
+  // after a character that is neither a letter, a digit nor '.'. The id
+  // 1797399999.7 owns auto-20261215-1797399999.7.wav; 7, 99999.7 and
+  // 1797399999 do not.
+  static bool isAutoRecordingOf(const std::string& name, const std::string& id);
   // The real path of `path` when it names a regular file inside the
   // directory `directory` (both resolved); NULL otherwise, and always for
   // an empty directory.
