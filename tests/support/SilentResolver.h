@@ -6,9 +6,10 @@
 
 // A command line that runs `argv` where host names cannot be looked up in
 // time: a network namespace of its own with loopback alone, and name
-// servers there that take every query and never answer (script
-// tests/support/silent-resolver.sh; needs root). Names in /etc/hosts still
-// resolve.
+// servers there that take every query and never answer, with long resolver
+// settings (script tests/support/silent-resolver.sh; needs root). Only
+// localhost and service.test (127.0.0.1) resolve, from a scratch hosts
+// file whose path the command finds in ORVANE_PRIVATE_HOSTS.
 std::vector<std::string> withSilentResolver(const std::vector<std::string>& argv);
 
 #endif
