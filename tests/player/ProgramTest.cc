@@ -1,7 +1,6 @@
 // The orvane-player program: options, start-up, failures and the emulator.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -224,29 +223,23 @@ TEST(Program, ClientLibraryThatCannotBeLoadedFailsItsStep) {
 
 // A rest step whose host name the name servers never answer for fails at
 // the connect bound, whatever the resolver's own time-outs, and the call
-// goes on. The time counts from the program's start in the namespace (a
-// shell writes the moment on standard error first): setting the namespace
-// up takes seconds of its own on a busy machine.
+// goes on.
 TEST(ProgramWait, RestStepNameLookupEndsAtTheConnectBound) {
   TempDirectory dir(TempDirectory::Enter);
   const std::string name = writeTemplate(
       dir, "call.xml",
       templateXml(dataSources("http://api.example") + "<steps id=\"main\">" + kRestStep +
                   "<step type=\"verbose\">after</step></steps>"));
-  AgiPeer peer(withSilentResolver(
-      {"/bin/bash", "-c", "date +%s%N >&2 && exec \"$0\" \"$@\"", playerProgram(), name}));
+  AgiPeer peer(withSilentResolver(writingStartTime({playerProgram(), name})));
   peer.environment("agi_callerid", "5511999990000").environment("agi_version", "18.1.0").timeoutSeconds(30);
   AgiCall call = peer.run();
-  const long long end = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+  const double seconds = secondsSinceStart(call.errorOutput);
   EXPECT_EQ(call.exitStatus, 0) << call.errorOutput;
   const std::vector<std::string> texts = call.verboseTexts();
   EXPECT_TRUE(contains(texts, "Failure on execute step: [main:1](rest)"));
   EXPECT_TRUE(contains(texts, "after"));
   EXPECT_NE(call.errorOutput.find("curl_easy_perform() failed: Couldn't resolve host name\n"), std::string::npos)
       << call.errorOutput;
-  const double seconds = (end - std::stoll(call.errorOutput)) / 1e9;
   EXPECT_GE(seconds, 5 - 1);
   EXPECT_LE(seconds, 5 + 3);
 }

@@ -12,4 +12,12 @@
 // file whose path the command finds in ORVANE_PRIVATE_HOSTS.
 std::vector<std::string> withSilentResolver(const std::vector<std::string>& argv);
 
+// `argv` run by a shell that first writes the moment it starts on standard
+// error (nanoseconds since 1970, one line): setting a namespace up takes
+// seconds of its own on a busy machine, so a bound is timed from there.
+std::vector<std::string> writingStartTime(const std::vector<std::string>& argv);
+// Seconds from the moment at the head of `errorOutput` of a
+// writingStartTime() command until now.
+double secondsSinceStart(const std::string& errorOutput);
+
 #endif
