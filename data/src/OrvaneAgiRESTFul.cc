@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "CurlLibrary.h"
+#include "ResolvedHosts.h"
 #include "TransferTimeLimits.h"
 #include "UrlOrigin.h"
 #include "agi/DebuggerTools.h"
@@ -242,11 +243,26 @@ OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url
   bool withText = true;
   long status = 0;
   TransferTimeLimits limits;
+  ResolvedHosts hosts;
   for (int redirects = 0;; ++redirects) {
+    // The host is looked up here, within the hop's connect bound, and the
+    // transfer connects to the addresses found.
+    const Deadline connecting = TransferTimeLimits::connectDeadline();
+    std::string pinned;
+    if (knownOrigin && !hosts.entry(origin, connecting, pinned)) {
+      reportFailure(*curl, CURLE_COULDNT_RESOLVE_HOST);
+      return nullptr;
+    }
+    std::unique_ptr<curl_slist, ListDeleter> pinnedList(nullptr, ListDeleter{curl});
+    if (!pinned.empty()) {
+      pinnedList.reset(curl->slist_append(nullptr, pinned.c_str()));
+      if (!pinnedList) return nullptr;
+    }
     curl->easy_reset(handle.get());
     received.clear();
     configure(*curl, handle.get(), hop, headerList.get(), &received);
-    limits.install(*curl, handle.get());
+    if (pinnedList) curl->easy_setopt(handle.get(), CURLOPT_RESOLVE, pinnedList.get());
+    limits.install(*curl, handle.get(), connecting);
     CURLcode code = curl->easy_perform(handle.get());
     if (code != CURLE_OK && code != CURLE_HTTP_RETURNED_ERROR) {
       reportFailure(*curl, limits.idleLimitReached() ? CURLE_OPERATION_TIMEDOUT : code);

@@ -10,7 +10,7 @@
 
 namespace {
 
-const long kConnectSeconds = 5;
+const std::chrono::seconds kConnectLimit(5);
 const std::chrono::seconds kIdleLimit(30);
 const size_t kWatchedSockets = 8;
 
@@ -31,12 +31,16 @@ bool byteCounts(curl_socket_t socket, uint64_t& received, uint64_t& acknowledged
 
 }  // namespace
 
-void TransferTimeLimits::install(const CurlLibrary& curl, CURL* handle) {
+Deadline TransferTimeLimits::connectDeadline() { return Deadline::in(kConnectLimit); }
+
+void TransferTimeLimits::install(const CurlLibrary& curl, CURL* handle, const Deadline& connecting) {
   lastMove_ = Clock::now();
   downloaded_ = 0;
   uploaded_ = 0;
   idleLimitReached_ = false;
-  curl.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+  // What the lookup left of the bound; 0 would mean libcurl's default.
+  const long connectMilliseconds = static_cast<long>(connecting.left(kConnectLimit).count());
+  curl.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connectMilliseconds > 0 ? connectMilliseconds : 1L);
   // libcurl calls the progress function about once a second while nothing
   // happens; the header function sees every header line, the socket
   // function every socket opened for a connection.

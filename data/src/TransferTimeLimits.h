@@ -7,13 +7,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "data/Deadline.h"
+
 class CurlLibrary;
 
 // The waits one request may spend on its peer: 5 seconds for each
-// connection (name lookup and TLS handshake included) and 30 seconds
-// without anything moving, that is without a byte arriving or going out on
-// the connection, header bytes included. A slow transfer that keeps moving
-// is never cut.
+// connection (name lookup, done before the hop starts, and TLS handshake
+// included) and 30 seconds without anything moving, that is without a byte
+// arriving or going out on the connection, header bytes included. A slow
+// transfer that keeps moving is never cut.
 //
 // libcurl reports body bytes and whole header lines only, so the bytes are
 // also read off the connection's socket (the kernel's counts of bytes
@@ -29,7 +31,13 @@ class TransferTimeLimits final {
   TransferTimeLimits(const TransferTimeLimits&) = delete;
   TransferTimeLimits& operator=(const TransferTimeLimits&) = delete;
 
-  void install(const CurlLibrary& curl, CURL* handle);
+  // The moment by which a hop that starts now, with the lookup of its
+  // host, must have connected.
+  static Deadline connectDeadline();
+
+  // Sets the limits of one hop; its connection must be made by
+  // `connecting`.
+  void install(const CurlLibrary& curl, CURL* handle, const Deadline& connecting);
 
   // Whether the hop was ended because nothing moved for too long; it then
   // failed with libcurl's "aborted by callback" code and is reported as the

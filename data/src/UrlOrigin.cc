@@ -10,6 +10,13 @@ namespace {
 
 const char kHttpDefaultPort[] = "80";
 const char kHttpsDefaultPort[] = "443";
+// A name beyond ASCII is looked up in its punycode form, as the transfer
+// does.
+#ifdef CURLU_PUNYCODE
+const unsigned int kAsciiHost = CURLU_PUNYCODE;
+#else
+const unsigned int kAsciiHost = 0;
+#endif
 
 struct UrlDeleter {
   const CurlLibrary* curl;
@@ -44,7 +51,7 @@ bool UrlOrigin::read(const CurlLibrary& curl, const char* url) {
     scheme_ = "http";
     if (curl.url_set(handle.get(), CURLUPART_SCHEME, "http", 0) != CURLUE_OK) return false;
   }
-  return part(curl, handle.get(), CURLUPART_HOST, 0, host_) &&
+  return part(curl, handle.get(), CURLUPART_HOST, kAsciiHost, host_) &&
          part(curl, handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT, port_);
 }
 

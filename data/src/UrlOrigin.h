@@ -21,6 +21,11 @@ class UrlOrigin final {
   // on the default ports (80 to 443) or on the same port.
   bool admitsHeadersTo(const UrlOrigin& target) const;
 
+  // The host as the transfer looks it up (an IPv6 address in brackets, a
+  // name in its ASCII form) and the port as text.
+  const std::string& host() const { return host_; }
+  const std::string& port() const { return port_; }
+
  private:
   bool isScheme(const char* scheme) const;
 

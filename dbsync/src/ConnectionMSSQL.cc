@@ -70,7 +70,7 @@ struct BoundColumn {
 }  // namespace
 
 bool Connection::executeQueryMSSQL(const Database& database, const std::string& sql,
-                                   DataSet& dataSet) {
+                                   DataSet& dataSet, bool& unreachable) {
   if (dbinit() == FAIL) return false;
   LibraryEnd libraryEnd;
   dberrhandle(DbSyncControllerMSSQLHandlerError);
@@ -90,11 +90,14 @@ bool Connection::executeQueryMSSQL(const Database& database, const std::string& 
     char server[4096];
     std::snprintf(server, sizeof(server), "%s:%d", printable(database.getHost()), database.getPort());
     std::unique_ptr<DBPROCESS, ProcessCloser> process(dbopen(login.get(), server));
-    if (process == nullptr) throw OrvaneDbSyncException(500, "Failure on connect into MS SQL");
+    if (process == nullptr) {
+      throw OrvaneDbSyncException(OrvaneDbSyncException::kConnectionFailure,
+                                  "Failure on connect into MS SQL");
+    }
     TcpKeepAlive::enable(dbiordesc(process.get()));
     if (dbuse(process.get(), printable(database.getDatabase())) == FAIL) {
-      throw OrvaneDbSyncException(500, "Failure on connect into database %s",
-                                  printable(database.getDatabase()));
+      throw OrvaneDbSyncException(OrvaneDbSyncException::kConnectionFailure,
+                                  "Failure on connect into database %s", printable(database.getDatabase()));
     }
     dbsetopt(process.get(), DBTEXTSIZE, kTextSizeOption, 0);
 
@@ -149,6 +152,10 @@ bool Connection::executeQueryMSSQL(const Database& database, const std::string& 
       dataSet.appendRow(std::move(row));
       ++rowNumber;
     }
+  } catch (const OrvaneDbSyncException& failure) {
+    std::fprintf(stderr, "Exception when execute query in MSSQL: %s", failure.what());
+    unreachable = failure.getCode() == OrvaneDbSyncException::kConnectionFailure;
+    return false;
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "Exception when execute query in MSSQL: %s", failure.what());
     return false;

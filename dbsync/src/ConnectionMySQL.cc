@@ -52,14 +52,15 @@ Result storeResult(MYSQL* handle, const char* alias) {
 void pinQuoting(MYSQL* handle, const char* alias) {
   if (mysql_query(handle, SqlScanner::kMySqlCharacterSetStatement) != 0 ||
       mysql_query(handle, SqlScanner::kMySqlQuotingStatement) != 0) {
-    throw OrvaneDbSyncException(403, "Failure on connection data source: %s; %s", alias, mysql_error(handle));
+    throw OrvaneDbSyncException(OrvaneDbSyncException::kConnectionFailure,
+                                "Failure on connection data source: %s; %s", alias, mysql_error(handle));
   }
 }
 
 }  // namespace
 
 bool Connection::executeQueryMySQL(const Database& database, const std::string& sql,
-                                   DataSet& dataSet) {
+                                   DataSet& dataSet, bool& unreachable) {
   LibraryEnd libraryEnd;
   std::unique_ptr<MYSQL, HandleCloser> handle(mysql_init(nullptr));
   if (handle == nullptr) return false;
@@ -71,7 +72,8 @@ bool Connection::executeQueryMySQL(const Database& database, const std::string& 
                            database.getPassword(), database.getDatabase(),
                            static_cast<unsigned int>(database.getPort()), nullptr,
                            CLIENT_MULTI_STATEMENTS) == nullptr) {
-      throw OrvaneDbSyncException(403, "Failure on connection data source: %s; %s", alias,
+      throw OrvaneDbSyncException(OrvaneDbSyncException::kConnectionFailure,
+                                  "Failure on connection data source: %s; %s", alias,
                                   mysql_error(handle.get()));
     }
     TcpKeepAlive::enable(static_cast<int>(mysql_get_socket(handle.get())));
@@ -108,6 +110,7 @@ bool Connection::executeQueryMySQL(const Database& database, const std::string& 
     if (more > 0) throwQueryFailure(handle.get(), alias);
   } catch (const OrvaneDbSyncException& failure) {
     std::fprintf(stderr, "Exception when execute query in MySQL: %s", failure.what());
+    unreachable = failure.getCode() == OrvaneDbSyncException::kConnectionFailure;
     return false;
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "Unknown type exception when execute query in MySQL: %s", failure.what());

@@ -27,7 +27,7 @@ const char* printable(const char* text) { return text != nullptr ? text : ""; }
 }  // namespace
 
 bool Connection::executeQueryPostgreSQL(const Database& database, const std::string& sql,
-                                        DataSet& dataSet) {
+                                        DataSet& dataSet, bool& unreachable) {
   try {
     const char* alias = printable(database.getAlias());
     // The host is a numeric address: without one libpq would fall back to
@@ -87,6 +87,7 @@ bool Connection::executeQueryPostgreSQL(const Database& database, const std::str
     }
   } catch (const OrvaneDbSyncException& failure) {
     std::fprintf(stderr, "Exception when execute query in PostgreSQL: %s", failure.what());
+    unreachable = failure.getCode() == OrvaneDbSyncException::kConnectionFailure;
     return false;
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "Unknown type exception when execute query in PostgreSQL: %s", failure.what());

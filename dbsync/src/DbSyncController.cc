@@ -21,6 +21,7 @@ const char* printable(const char* text) { return text != nullptr ? text : ""; }
 bool DbSyncController::execute(const Configuration* configuration) {
   if (configuration == nullptr) return false;
   failures_ = 0;
+  unreachable_.clear();
   for (const std::unique_ptr<QueryTrigger>& trigger : configuration->getQueries()) {
     std::fputs("Preparing to query trigger\r\n", stdout);
     if (!executeQueryTrigger(trigger.get(), trigger->getSql())) {
@@ -47,8 +48,14 @@ bool DbSyncController::executeQueryTrigger(const QueryTrigger* trigger, const ch
     const Database* database = trigger->getDatabase();
     if (database == nullptr) throw OrvaneDbSyncException(409, "Failure database is empty");
     if (database->getAlias() == nullptr) throw OrvaneDbSyncException(409, "Failure alias is empty");
+    if (unreachable_.count(database) != 0) {
+      throw OrvaneDbSyncException(400, "Failure on execute query: %s into %s; no connection after one failed",
+                                  sql, database->getAlias());
+    }
     std::fprintf(stdout, "Executing query trigger: %s\r\n", sql);
-    if (!Connection::executeQuery(database, sql, &dataSet)) {
+    bool unreachable = false;
+    if (!Connection::executeQuery(database, sql, &dataSet, &unreachable)) {
+      if (unreachable) unreachable_.insert(database);
       throw OrvaneDbSyncException(400, "Failure on execute query: %s into %s", sql, database->getAlias());
     }
   } catch (const std::exception& failure) {

@@ -18,15 +18,17 @@ class ConnectionTest : public ::testing::TestWithParam<int> {
                       : "Exception when execute query in MySQL: ";
   }
 
-  // Runs a statement that must fail and returns what it wrote.
+  // Runs a statement that must fail and returns what it wrote; whether it
+  // failed before reaching the server goes to `unreachable`.
   std::string failure(const std::string& sql) {
     DataSet dataSet;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(Connection::executeQuery(&database, sql.c_str(), &dataSet)) << sql;
+    EXPECT_FALSE(Connection::executeQuery(&database, sql.c_str(), &dataSet, &unreachable)) << sql;
     return testing::internal::GetCapturedStderr();
   }
 
   bool postgres = false;
+  bool unreachable = false;
   Database database;
   std::string prefix;
 };
@@ -72,9 +74,11 @@ TEST_P(ConnectionTest, AFailingStatementReportsTheServersText) {
   EXPECT_EQ(err.compare(0, prefix.size() + 26, prefix + "Failure on execute query: "), 0) << err;
   EXPECT_NE(err.find("no_such_table"), std::string::npos) << err;
   EXPECT_EQ(err.substr(err.size() - alias.size() - 4), " in " + alias) << err;
+  EXPECT_FALSE(unreachable);
   // A failure after the first statement of several is not lost.
   err = failure("SELECT 1 AS a; SELECT * FROM no_such_table");
   EXPECT_NE(err.find("no_such_table"), std::string::npos) << err;
+  EXPECT_FALSE(unreachable);
 }
 
 TEST_P(ConnectionTest, RefusedLoginAndClosedPortFailTheConnection) {
@@ -84,11 +88,13 @@ TEST_P(ConnectionTest, RefusedLoginAndClosedPortFailTheConnection) {
   std::string err = failure("SELECT 1");
   EXPECT_EQ(err.compare(0, connection.size(), connection), 0) << err;
   EXPECT_EQ(err.find("secret"), std::string::npos) << "the password reached a message";
+  EXPECT_TRUE(unreachable);
 
   configure(database, GetParam(), postgres ? "pg" : "my");
   database.setPort(closedPort());
   err = failure("SELECT 1");
   EXPECT_EQ(err.compare(0, connection.size(), connection), 0) << err;
+  EXPECT_TRUE(unreachable);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ConnectionTest,

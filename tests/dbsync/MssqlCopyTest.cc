@@ -51,17 +51,19 @@ class MssqlConnectionTest : public ::testing::Test {
  protected:
   MssqlConnectionTest() { configureMssql(database, server); }
 
-  // Runs a statement that must fail; its standard error.
+  // Runs a statement that must fail; its standard error. Whether it failed
+  // before reaching the server goes to `unreachable`.
   std::string failure(const std::string& sql) {
     DataSet dataSet;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(Connection::executeQuery(&database, sql.c_str(), &dataSet)) << sql;
+    EXPECT_FALSE(Connection::executeQuery(&database, sql.c_str(), &dataSet, &unreachable)) << sql;
     EXPECT_EQ(dataSet.size(), 0u) << sql;
     return testing::internal::GetCapturedStderr();
   }
 
   MssqlStandIn server;
   Database database;
+  bool unreachable = false;
 };
 
 }  // namespace
@@ -96,14 +98,15 @@ TEST_F(MssqlConnectionTest, FailuresAreWrittenByTheHandlersAndTheDriver) {
     const char* sql;
     std::string err;  // what standard error starts with
     const char* failure;
+    bool unreachable;  // failed before the statement reached the server
   };
   const Case cases[] = {
       {"secret", "SELECT * FROM no_such_table",
        "Msg 208, Level 16, State 1\nServer 'STANDIN', Line 1Invalid object name 'no_such_table'.\n",
-       "Failure on get result"},
+       "Failure on get result", false},
       {"secret", "SELECT dropped", "DB-Library error:\n\tUnexpected EOF from the server\n",
-       "Failure on get result"},
-      {"wrong word", "SELECT 1", "Msg 18456, Level 14, State 1\n", "Failure on connect into MS SQL"},
+       "Failure on get result", false},
+      {"wrong word", "SELECT 1", "Msg 18456, Level 14, State 1\n", "Failure on connect into MS SQL", true},
   };
   for (const Case& each : cases) {
     database.setPassword(each.password);
@@ -112,6 +115,7 @@ TEST_F(MssqlConnectionTest, FailuresAreWrittenByTheHandlersAndTheDriver) {
     const std::string end = std::string("Exception when execute query in MSSQL: ") + each.failure;
     ASSERT_GE(err.size(), end.size()) << err;
     EXPECT_EQ(err.substr(err.size() - end.size()), end);
+    EXPECT_EQ(unreachable, each.unreachable) << each.sql;
     EXPECT_EQ(err.find("wrong"), std::string::npos) << "the password is written";
   }
 }

@@ -6,6 +6,7 @@
 
 #include "HttpStandIn.h"
 #include "PlayerTestSupport.h"
+#include "SilentResolver.h"
 #include "TempDirectory.h"
 
 namespace {
@@ -241,6 +242,29 @@ TEST(Program, ClientLibraryThatCannotBeLoadedFailsItsStep) {
             std::string::npos)
       << call.errorOutput;
   EXPECT_NE(call.errorOutput.find("Failure on loading libpq.so.5: "), std::string::npos) << call.errorOutput;
+}
+
+// A rest step whose host name the name servers never answer for fails at
+// the connect bound, whatever the resolver's own time-outs, and the call
+// goes on.
+TEST(ProgramWait, RestStepNameLookupEndsAtTheConnectBound) {
+  TempDirectory dir(TempDirectory::Enter);
+  const std::string name = writeTemplate(
+      dir, "call.xml",
+      templateXml(dataSources("http://api.example") + "<steps id=\"main\">" + kRestStep +
+                  "<step type=\"verbose\">after</step></steps>"));
+  AgiPeer peer(withSilentResolver(writingStartTime({playerProgram(), name})));
+  peer.environment("agi_callerid", "5511999990000").environment("agi_version", "18.1.0").timeoutSeconds(30);
+  AgiCall call = peer.run();
+  const double seconds = secondsSinceStart(call.errorOutput);
+  EXPECT_EQ(call.exitStatus, 0) << call.errorOutput;
+  const std::vector<std::string> texts = call.verboseTexts();
+  EXPECT_TRUE(contains(texts, "Failure on execute step: [main:1](rest)"));
+  EXPECT_TRUE(contains(texts, "after"));
+  EXPECT_NE(call.errorOutput.find("curl_easy_perform() failed: Couldn't resolve host name\n"), std::string::npos)
+      << call.errorOutput;
+  EXPECT_GE(seconds, 5 - 1);
+  EXPECT_LE(seconds, 5 + 3);
 }
 
 }  // namespace

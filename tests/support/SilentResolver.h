@@ -6,9 +6,18 @@
 
 // A command line that runs `argv` where host names cannot be looked up in
 // time: a network namespace of its own with loopback alone, and name
-// servers there that take every query and never answer (script
-// tests/support/silent-resolver.sh; needs root). Names in /etc/hosts still
-// resolve.
+// servers there that take every query and never answer, with long resolver
+// settings (script tests/support/silent-resolver.sh; needs root). Only
+// localhost and service.test (127.0.0.1) resolve, from a scratch hosts
+// file whose path the command finds in ORVANE_PRIVATE_HOSTS.
 std::vector<std::string> withSilentResolver(const std::vector<std::string>& argv);
+
+// `argv` run by a shell that first writes the moment it starts on standard
+// error (nanoseconds since 1970, one line): setting a namespace up takes
+// seconds of its own on a busy machine, so a bound is timed from there.
+std::vector<std::string> writingStartTime(const std::vector<std::string>& argv);
+// Seconds from the moment at the head of `errorOutput` of a
+// writingStartTime() command until now.
+double secondsSinceStart(const std::string& errorOutput);
 
 #endif

@@ -2,8 +2,10 @@
 # Runs a command where host names cannot be looked up in time: in a network
 # namespace of its own, whose only interface is loopback, and a mount
 # namespace in which /etc/resolv.conf names three name servers on loopback
-# that take every query and never answer. Names in /etc/hosts still
-# resolve. Needs root.
+# that take every query and never answer, with long resolver settings (30
+# seconds a query, 5 attempts). /etc/hosts there is a scratch file naming
+# localhost and service.test (127.0.0.1); the command finds its path in
+# ORVANE_PRIVATE_HOSTS and may rewrite it. Needs root.
 #
 #   silent-resolver.sh COMMAND [ARGUMENT...]
 #
@@ -21,8 +23,11 @@ set -euo pipefail
 ip link set lo up
 scratch=$(mktemp -d)
 trap "rm -rf \"\$scratch\"" EXIT
-printf "nameserver 127.0.0.53\nnameserver 127.0.0.54\nnameserver 127.0.0.55\n" >"$scratch/resolv.conf"
+printf "nameserver 127.0.0.53\nnameserver 127.0.0.54\nnameserver 127.0.0.55\noptions timeout:30 attempts:5\n" \
+  >"$scratch/resolv.conf"
+printf "127.0.0.1 localhost\n127.0.0.1 service.test\n" >"$scratch/hosts"
 mount --bind "$scratch/resolv.conf" /etc/resolv.conf
+mount --bind "$scratch/hosts" /etc/hosts
 # The name servers: sockets on port 53 that are never read.
 exec 3< <(python3 -c "
 import socket, sys, time
@@ -37,7 +42,7 @@ time.sleep(3600)
 silent=$!
 read -r ready <&3
 status=0
-"$@" || status=$?
+ORVANE_PRIVATE_HOSTS="$scratch/hosts" "$@" || status=$?
 kill "$silent" 2>/dev/null || true
 exit "$status"
 ' silent-resolver "$@"

@@ -2,7 +2,6 @@
 // against the Manager Interface stand-in.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -131,9 +130,9 @@ TEST_F(Click2CallProgramTest, EventsBeforeTheReplyAreSkipped) {
 // connect: name servers that never answer end the run after it.
 TEST_F(Click2CallProgramTest, NameLookupEndsWithinTheConnectBound) {
   file.write(R"({"username":"admin","secret":"s3cret","hostname":"ami.example","port":5038})");
-  const auto start = std::chrono::steady_clock::now();
-  ProcessResult run = WebServer::run(withSilentResolver({ORVANE_CLICK2CALL_PATH, "-c", "2001", "1001"}));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ProcessResult run =
+      WebServer::run(withSilentResolver(writingStartTime({ORVANE_CLICK2CALL_PATH, "-c", "2001", "1001"})));
+  const double seconds = secondsSinceStart(run.error);
   EXPECT_EQ(run.exitStatus, 1) << run.error;
   EXPECT_EQ(run.output, cgi(409, R"({"code":409,"destination":"1001","message":"Failure on execute dial: Failure on hostname address",)"
                                  R"("source":"2001","variable":""})"));

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "web/HostLookup.h"
+#include "data/HostLookup.h"
 
 ManagerConnection::ManagerConnection()
     : deadline_(Deadline::in(std::chrono::seconds(RUN_SECONDS))),

@@ -1,21 +1,26 @@
 #ifndef ORVANE_DBSYNC_DBSYNCCONTROLLER_H
 #define ORVANE_DBSYNC_DBSYNCCONTROLLER_H
 
+#include <set>
 #include <string>
 
 #include "dbsync/PlaceholderSubstitution.h"
 
 class Configuration;
+class Database;
 class Query;
 class QueryTrigger;
 
 // Runs the query triggers of a configuration: progress lines on standard
-// output, failures on standard error, each ended by "\r\n".
+// output, failures on standard error, each ended by "\r\n". Once a
+// database could not be connected to (or its session not set up), the run
+// does not connect to it again: its later statements fail at once.
 class DbSyncController final {
  public:
   typedef PlaceholderSubstitution::Bindings Bindings;
 
   // Runs every top-level trigger in order; a failing one stops the run.
+  // Every database counts as reachable again at its start.
   // False as well when any child statement failed (the run goes on past
   // those) and for a null configuration.
   bool execute(const Configuration* configuration);
@@ -32,6 +37,8 @@ class DbSyncController final {
 
  private:
   int failures_ = 0;
+  // The databases whose connection failed during this run.
+  std::set<const Database*> unreachable_;
 };
 
 #endif

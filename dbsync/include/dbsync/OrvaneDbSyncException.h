@@ -12,6 +12,10 @@ class OrvaneDbSyncException final : public std::exception {
  public:
   OrvaneDbSyncException(int code, const char* format, ...) ORVANE_PRINTF(3, 4);
 
+  // The code of a failure to connect, or to set up the session, before a
+  // statement reached the server.
+  static const int kConnectionFailure = 403;
+
   const char* what() const noexcept override { return message_.c_str(); }
   int getCode() const { return code_; }
 

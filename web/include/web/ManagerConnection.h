@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "web/Deadline.h"
+#include "data/Deadline.h"
 #include "web/ManagerReader.h"
 
 // One TCP connection to an Asterisk Manager Interface and the time it is

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "web/Deadline.h"
+#include "data/Deadline.h"
 
 // Reads the lines that an Asterisk Manager Interface sends on a connected
 // socket (or any readable descriptor, which it does not own). Lines end

@@ -1,5 +1,5 @@
-#ifndef ORVANE_WEB_DEADLINE_H
-#define ORVANE_WEB_DEADLINE_H
+#ifndef ORVANE_DATA_DEADLINE_H
+#define ORVANE_DATA_DEADLINE_H
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "web/Deadline.h"
+#include "data/Deadline.h"
 
 #include <poll.h>
 

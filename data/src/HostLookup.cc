@@ -1,8 +1,9 @@
-#include "web/HostLookup.h"
+#include "data/HostLookup.h"
 
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -15,8 +16,8 @@ namespace {
 // One request to the resolver and everything its helper thread reads and
 // writes; it stays at one address while the thread works on it.
 struct Request {
-  explicit Request(const char* host) : name(host) {
-    hints.ai_family = AF_INET;
+  Request(const char* host, int family) : name(host) {
+    hints.ai_family = family;
     hints.ai_socktype = SOCK_STREAM;
     block.ar_name = name.c_str();
     block.ar_request = &hints;
@@ -58,24 +59,26 @@ timespec waitOf(const Deadline& deadline) {
   return wait;
 }
 
-}  // namespace
-
-bool HostLookup::ipv4(const char* host, const Deadline& deadline, sockaddr_in& address) {
+// Hands the answer for `host` (addresses of `family`) to `take`; false
+// when there is none, the deadline came first or `take` finds nothing in
+// it.
+template <typename Take>
+bool lookUp(const char* host, int family, const Deadline& deadline, Take take) {
   // A numeric address needs no resolver.
   addrinfo hints = {};
-  hints.ai_family = AF_INET;
+  hints.ai_family = family;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICHOST;
   addrinfo* found = nullptr;
   const int numeric = ::getaddrinfo(host, nullptr, &hints, &found);
   if (numeric == 0) {
-    const bool read = first(found, address);
+    const bool taken = take(found);
     ::freeaddrinfo(found);
-    return read;
+    return taken;
   }
   if (numeric != EAI_NONAME) return false;
 
-  std::unique_ptr<Request> request(new Request(host));
+  std::unique_ptr<Request> request(new Request(host, family));
   gaicb* list[] = {&request->block};
   if (::getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr) != 0) return false;
   int status;
@@ -88,5 +91,25 @@ bool HostLookup::ipv4(const char* host, const Deadline& deadline, sockaddr_in& a
     if (::gai_cancel(&request->block) == EAI_NOTCANCELED) keepUntilExit(std::move(request));
     return false;
   }
-  return status == 0 && first(request->block.ar_result, address);
+  return status == 0 && take(request->block.ar_result);
+}
+
+}  // namespace
+
+bool HostLookup::ipv4(const char* host, const Deadline& deadline, sockaddr_in& address) {
+  return lookUp(host, AF_INET, deadline, [&address](const addrinfo* found) { return first(found, address); });
+}
+
+bool HostLookup::addresses(const char* host, const Deadline& deadline, std::vector<std::string>& found) {
+  found.clear();
+  return lookUp(host, AF_UNSPEC, deadline, [&found](const addrinfo* answer) {
+    for (const addrinfo* at = answer; at != nullptr; at = at->ai_next) {
+      char text[NI_MAXHOST];
+      if (::getnameinfo(at->ai_addr, at->ai_addrlen, text, sizeof(text), nullptr, 0, NI_NUMERICHOST) != 0) {
+        continue;
+      }
+      if (std::find(found.begin(), found.end(), text) == found.end()) found.emplace_back(text);
+    }
+    return !found.empty();
+  });
 }
