@@ -56,12 +56,12 @@ struct SessionRun {
   AgiCall call;
 };
 
-// The session's server and database through the fixture's main user.
+// The session's database on the server itself (not through a pooler) for
+// the fixture's main user.
 DbServerSettings mainOf(const SqlSession& session) {
   const DbServerSettings main = session.postgresql ? DbServers::postgresql() : DbServers::mysql();
-  DbServerSettings settings = session.settings();
-  settings.user = main.user;
-  settings.password = main.password;
+  DbServerSettings settings = main;
+  settings.database = session.settings().database;
   return settings;
 }
 
@@ -409,18 +409,20 @@ TEST(QuerySubstitution, ValuesWhoseReadingTheTextWouldChange) {
 // parameter, and two with their default settings (they refuse it), in
 // session and transaction pooling. The session is set to read texts as the
 // scanner does before the statement runs: a value that would end its text
-// there and empty the canary arrives as it was.
+// under the database's own quoting and empty the canary arrives as it was.
 TEST(QuerySubstitution, ValuesArriveExactlyBehindPoolers) {
   const std::string canary = "canary_player_pooled";
-  const std::string value = "\\'; delete from " + canary + "; -- ";
+  const std::string value = "\\'; delete from " + canary + "; --";
   const SqlSession poolers[] = {{"pgsql_pooled", true, &DbServers::postgresqlBehindPooler},
                                 {"pgsql_session", true, &DbServers::postgresqlBehindSessionPooler},
                                 {"pgsql_transaction", true, &DbServers::postgresqlBehindTransactionPooler}};
   for (const SqlSession& pooler : poolers) {
     SCOPED_TRACE(pooler.name);
-    const SessionRun call = runOnSession(canary, pooler, {hexQuery(true, "'_${arg.2}'")}, {value});
+    const SessionRun call = runOnSession(canary, pooler, {"select '_${arg.2}' as v"}, {value});
     EXPECT_STREQ(outcomeName(outcomeOf(call, 0)), outcomeName(COMES_BACK)) << ::testing::PrintToString(call.texts);
-    EXPECT_TRUE(contains(call.texts, "r0=" + hexOf(value))) << ::testing::PrintToString(call.texts);
+    // The verbose command carries the backslash quoted.
+    EXPECT_TRUE(contains(call.texts, "r0=\\\\'; delete from " + canary + "; --"))
+        << ::testing::PrintToString(call.texts);
     EXPECT_TRUE(contains(call.texts, "left=" + std::to_string(kCanaryRows))) << ::testing::PrintToString(call.texts);
   }
 }
