@@ -25,7 +25,10 @@ struct CancelRun {
 const char StatementDeadline::kReason[] = "the statement did not end within its time limit of 30 seconds";
 
 StatementDeadline::StatementDeadline(int socket, std::function<void()> cancel)
-    : socket_(socket), cancel_(std::move(cancel)), watcher_([this] { watch(); }) {}
+    : socket_(socket),
+      deadline_(std::chrono::steady_clock::now() + kStatementTime),
+      cancel_(std::move(cancel)),
+      watcher_([this] { watch(); }) {}
 
 StatementDeadline::~StatementDeadline() {
   {
@@ -38,13 +41,12 @@ StatementDeadline::~StatementDeadline() {
 
 bool StatementDeadline::passed() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return passed_;
+  return passed_ || std::chrono::steady_clock::now() >= deadline_;
 }
 
 void StatementDeadline::watch() {
-  const auto deadline = std::chrono::steady_clock::now() + kStatementTime;
   std::unique_lock<std::mutex> lock(mutex_);
-  if (ended_.wait_until(lock, deadline, [this] { return done_; })) return;
+  if (ended_.wait_until(lock, deadline_, [this] { return done_; })) return;
   passed_ = true;
   if (cancel_) {
     auto run = std::make_shared<CancelRun>();

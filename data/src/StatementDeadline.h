@@ -1,6 +1,7 @@
 #ifndef ORVANE_DATA_STATEMENTDEADLINE_H
 #define ORVANE_DATA_STATEMENTDEADLINE_H
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -30,7 +31,8 @@ class StatementDeadline final {
   StatementDeadline(const StatementDeadline&) = delete;
   StatementDeadline& operator=(const StatementDeadline&) = delete;
 
-  // Whether the deadline came before the exchange ended.
+  // Whether the deadline has come: an exchange that ends now ends too late,
+  // however it ended.
   bool passed() const;
   // The failure of an exchange the deadline ended.
   static const char kReason[];
@@ -39,6 +41,7 @@ class StatementDeadline final {
   void watch();
 
   const int socket_;
+  const std::chrono::steady_clock::time_point deadline_;
   std::function<void()> cancel_;
   mutable std::mutex mutex_;
   std::condition_variable ended_;

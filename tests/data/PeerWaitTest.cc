@@ -221,10 +221,11 @@ TEST_P(SqlWaitTest, FailsTheStatementWithinItsBound) {
   EXPECT_GE(elapsed, entry.boundSeconds - 1);
   EXPECT_LE(elapsed, entry.boundSeconds + kMarginSeconds);
   // A server that was reached no longer runs the statement: it was
-  // cancelled there, not only left behind.
+  // cancelled there, not only left behind (MariaDB would notice the lost
+  // client of SLEEP() only after some seconds).
   if ((entry.peer == Peer::Server || entry.peer == Peer::Pooler) && entry.driver != DriverMSSQL) {
     int running = -1;
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
     while ((running = runningOnServer(entry.driver, entry.sql)) != 0 && Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
