@@ -90,8 +90,8 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sq
 
     // The choice of database, the statement and its row end by the
     // deadline the program keeps itself, whatever the server does (the
-    // library's own limit counts each wait apart). Destroyed before the
-    // session closes the connection.
+    // library is given no limit of its own). Destroyed before the session
+    // closes the connection.
     StatementDeadline deadline(db->iordesc(session.process), nullptr);
     const auto endedByDeadline = [&deadline, this]() {
       if (deadline.passed()) {

@@ -48,15 +48,15 @@ struct Session {
 std::function<void()> cancelAtServer(const MariaDbLibrary* my, const char* host, const char* user,
                                      const char* password, unsigned int port, unsigned long thread) {
   const std::string statement = "KILL QUERY " + std::to_string(thread);
-  return [my, host = std::string(host), user = std::string(user), password = std::string(password), port,
-          statement] {
+  const auto copy = [](const char* text) { return std::string(text != nullptr ? text : ""); };
+  return [my, host = copy(host), user = copy(user), password = copy(password), port, statement] {
     MYSQL* killer = my->init(nullptr);
     if (killer == nullptr) return;
     my->options(killer, MYSQL_OPT_CONNECT_TIMEOUT, &kCancelSeconds);
     my->options(killer, MYSQL_OPT_READ_TIMEOUT, &kCancelSeconds);
     my->options(killer, MYSQL_OPT_WRITE_TIMEOUT, &kCancelSeconds);
-    if (my->real_connect(killer, host.c_str(), user.c_str(), password.c_str(), nullptr, port, nullptr, 0) !=
-        nullptr) {
+    if (my->real_connect(killer, host.empty() ? nullptr : host.c_str(), user.c_str(), password.c_str(), nullptr,
+                         port, nullptr, 0) != nullptr) {
       my->query(killer, statement.c_str());
     }
     my->close(killer);
