@@ -171,6 +171,14 @@ int runningOnServer(int driver, const std::string& sql) {
   return std::stoi(rows[0][0]);
 }
 
+// The KILL statements the MariaDB server has run so far.
+long killsOnMySQL() {
+  SessionConnection session(false, DbServers::mysql());
+  SessionConnection::Rows rows;
+  if (!session.run("SHOW GLOBAL STATUS LIKE 'Com_kill'", &rows) || rows.empty()) return -1;
+  return std::stol(rows[0][1]);
+}
+
 }  // namespace
 
 TEST_P(SqlWaitTest, FailsTheStatementWithinItsBound) {
@@ -211,6 +219,8 @@ TEST_P(SqlWaitTest, FailsTheStatementWithinItsBound) {
     source.setPort(relay->port());
   }
 
+  const bool mysqlServer = entry.peer == Peer::Server && entry.driver == DriverMySQL;
+  const long killsBefore = mysqlServer ? killsOnMySQL() : 0;
   NoticeRecorder recorder;
   const Clock::time_point start = Clock::now();
   Result result(source.execute(entry.sql));
@@ -230,6 +240,13 @@ TEST_P(SqlWaitTest, FailsTheStatementWithinItsBound) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_EQ(running, 0);
+  }
+  // MariaDB ends SLEEP() itself once its client is gone: that the statement
+  // was killed shows in the server's count of KILL statements (other tests
+  // may add to it, none takes from it).
+  if (mysqlServer) {
+    EXPECT_GE(killsBefore, 0);
+    EXPECT_GT(killsOnMySQL(), killsBefore);
   }
 }
 
