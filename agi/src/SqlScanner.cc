@@ -528,8 +528,6 @@ class ReadingChanges {
 
 }  // namespace
 
-const char SqlScanner::kPostgreSqlQuotingOptions[] = "-c standard_conforming_strings=on";
-
 const char SqlScanner::kPostgreSqlClientEncoding[] = "UTF8";
 const char SqlScanner::kMySqlCharacterSet[] = "utf8mb4";
 const char SqlScanner::kMySqlCharacterSetStatement[] = "SET NAMES utf8mb4";
@@ -541,10 +539,26 @@ const char SqlScanner::kMySqlQuotingStatement[] =
     "',NO_BACKSLASH_ESCAPES,', ','), ',ANSI_QUOTES,', ','), ',ANSI,', ','), ',DB2,', ','), "
     "',MAXDB,', ','), ',MSSQL,', ','), ',ORACLE,', ','), ',POSTGRESQL,', ','))";
 
+namespace {
+
+const char* const kPostgreSqlSession[][2] = {{"standard_conforming_strings", "on"},
+                                            {"client_encoding", SqlScanner::kPostgreSqlClientEncoding}};
+
+}  // namespace
+
+std::string SqlScanner::postgreSqlSessionSettings(const std::function<const char*(const char* name)>& reported) {
+  std::string statement;
+  for (const auto& setting : kPostgreSqlSession) {
+    const char* value = reported(setting[0]);
+    if (value != nullptr && std::strcmp(value, setting[1]) == 0) continue;
+    if (!statement.empty()) statement += "; ";
+    statement += std::string("SET ") + setting[0] + " = '" + setting[1] + "'";
+  }
+  return statement;
+}
+
 std::string SqlScanner::postgreSqlSessionFault(const std::function<const char*(const char* name)>& reported) {
-  const char* const expected[][2] = {{"standard_conforming_strings", "on"},
-                                     {"client_encoding", kPostgreSqlClientEncoding}};
-  for (const auto& setting : expected) {
+  for (const auto& setting : kPostgreSqlSession) {
     const char* value = reported(setting[0]);
     if (value == nullptr) return std::string("the server does not report ") + setting[0];
     if (std::strcmp(value, setting[1]) != 0) {

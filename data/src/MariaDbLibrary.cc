@@ -19,6 +19,8 @@ const MariaDbLibrary* MariaDbLibrary::get() {
     ORVANE_BIND_FUNCTION(library, loaded.free_result, mysql_free_result);
     ORVANE_BIND_FUNCTION(library, loaded.close, mysql_close);
     ORVANE_BIND_FUNCTION(library, loaded.server_end, mysql_server_end);
+    ORVANE_BIND_FUNCTION(library, loaded.get_socket, mysql_get_socket);
+    ORVANE_BIND_FUNCTION(library, loaded.thread_id, mysql_thread_id);
     return loaded;
   }();
   return library.usable() ? &functions : nullptr;

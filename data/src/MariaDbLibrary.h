@@ -24,6 +24,8 @@ class MariaDbLibrary final {
   decltype(&::mysql_free_result) free_result = nullptr;
   decltype(&::mysql_close) close = nullptr;
   decltype(&::mysql_server_end) server_end = nullptr;
+  decltype(&::mysql_get_socket) get_socket = nullptr;
+  decltype(&::mysql_thread_id) thread_id = nullptr;
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PrintableText.h"
+#include "StatementDeadline.h"
 #include "SybDbLibrary.h"
 #include "agi/DebuggerTools.h"
 #include "agi/OrvaneAgiException.h"
@@ -17,10 +18,9 @@
 
 namespace {
 
-// A server that does not answer ends the login after 5 seconds and a
-// statement after 30.
+// A server that does not answer ends the login after 5 seconds (a
+// statement ends by its deadline).
 const int kLoginSeconds = 5;
-const int kStatementSeconds = 30;
 
 // Room for the text form of a column: character data may grow when it is
 // converted to the client's character set, binary data doubles as hex, and
@@ -69,7 +69,6 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sq
     db->errhandle(OrvaneAgiDataSourceMSSQLHandlerError);
     db->msghandle(OrvaneAgiDataSourceMSSQLMessageHandler);
     db->setlogintime(kLoginSeconds);
-    db->settime(kStatementSeconds);
 
     session.login = db->login();
     if (session.login == nullptr) throw OrvaneAgiException(500, "Failure on init login struct");
@@ -89,7 +88,19 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sq
     session.process = db->tdsdbopen(session.login, server, 0);
     if (session.process == nullptr) throw OrvaneAgiException(500, "Failure on connect into MS SQL");
 
+    // The choice of database, the statement and its row end by the
+    // deadline the program keeps itself, whatever the server does (the
+    // library is given no limit of its own). Destroyed before the session
+    // closes the connection.
+    StatementDeadline deadline(db->iordesc(session.process), nullptr);
+    const auto endedByDeadline = [&deadline, this]() {
+      if (deadline.passed()) {
+        throw OrvaneAgiException(404, "Failure on execute query: %s in %s", StatementDeadline::kReason,
+                                 printableText(alias_.get()));
+      }
+    };
     if (db->use(session.process, database_.str().c_str()) == FAIL) {
+      endedByDeadline();
       throw OrvaneAgiException(500, "Failure on connect into database %s",
                                printableText(database_.get()));
     }
@@ -101,6 +112,7 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sq
 
     result.reset(new OrvaneAgiDataSourceResult());
     if (db->results(session.process) == FAIL) {
+      endedByDeadline();
       throw OrvaneAgiException(404, "Failure on get result");
     }
 
@@ -122,9 +134,9 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sq
       result->setResultField(entry.name.c_str());
     }
 
-    if (db->nextrow(session.process) == NO_MORE_ROWS) {
-      throw OrvaneAgiException(404, "Result is empty");
-    }
+    const STATUS row = db->nextrow(session.process);
+    endedByDeadline();
+    if (row == NO_MORE_ROWS) throw OrvaneAgiException(404, "Result is empty");
     for (size_t column = 0; column < bound.size(); ++column) {
       if (!isBound[column]) continue;
       result->setResultFieldValue(bound[column].name.c_str(), bound[column].text.data());

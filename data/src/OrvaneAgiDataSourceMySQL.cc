@@ -1,8 +1,11 @@
 #include <exception>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "MariaDbLibrary.h"
 #include "PrintableText.h"
+#include "StatementDeadline.h"
 #include "agi/DebuggerTools.h"
 #include "agi/OrvaneAgiException.h"
 #include "agi/SqlScanner.h"
@@ -11,20 +14,24 @@
 
 namespace {
 
-// A server that does not answer ends the connection after 5 seconds and a
-// statement after 30 (the client library waits once, without retries, for
-// each).
+// A server that does not answer ends the connection after 5 seconds (the
+// client library waits once, without retries). A read of a statement's
+// reply waits at most 30; the statement's deadline bounds the whole of it.
 const unsigned int kConnectSeconds = 5;
 const unsigned int kReadSeconds = 30;
 
+// How long the statement's cancel (KILL QUERY over a connection of its own)
+// may take to connect and for each read and write.
+const unsigned int kCancelSeconds = 1;
+
 // Closes the connection and ends the client library, whatever way the
-// statement ends.
+// statement ends. A cancel that may still run keeps the library.
 struct Session {
   explicit Session(const MariaDbLibrary& library) : my(library) {}
   ~Session() {
     if (rows != nullptr) my.free_result(rows);
     if (connection != nullptr) my.close(connection);
-    my.server_end();
+    if (!cancelled) my.server_end();
   }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -32,15 +39,35 @@ struct Session {
   const MariaDbLibrary& my;
   MYSQL* connection = nullptr;
   MYSQL_RES* rows = nullptr;
+  bool cancelled = false;
 };
 
+// Stops the statement of the server's thread `thread` with KILL QUERY over a
+// connection of its own. It owns what it uses, since it may outlive the
+// session.
+std::function<void()> cancelAtServer(const MariaDbLibrary* my, const char* host, const char* user,
+                                     const char* password, unsigned int port, unsigned long thread) {
+  const std::string statement = "KILL QUERY " + std::to_string(thread);
+  const auto copy = [](const char* text) { return std::string(text != nullptr ? text : ""); };
+  return [my, host = copy(host), user = copy(user), password = copy(password), port, statement] {
+    MYSQL* killer = my->init(nullptr);
+    if (killer == nullptr) return;
+    my->options(killer, MYSQL_OPT_CONNECT_TIMEOUT, &kCancelSeconds);
+    my->options(killer, MYSQL_OPT_READ_TIMEOUT, &kCancelSeconds);
+    my->options(killer, MYSQL_OPT_WRITE_TIMEOUT, &kCancelSeconds);
+    if (my->real_connect(killer, host.empty() ? nullptr : host.c_str(), user.c_str(), password.c_str(), nullptr,
+                         port, nullptr, 0) != nullptr) {
+      my->query(killer, statement.c_str());
+    }
+    my->close(killer);
+  };
+}
+
 // Sets the character set and the quoting SqlScanner reads MySQL statements
-// with.
-void pinQuoting(const MariaDbLibrary& my, MYSQL* connection, const char* alias) {
-  if (my.query(connection, SqlScanner::kMySqlCharacterSetStatement) != 0 ||
-      my.query(connection, SqlScanner::kMySqlQuotingStatement) != 0) {
-    throw OrvaneAgiException(403, "Failure on connection data source: %s; %s", alias, my.error(connection));
-  }
+// with: whether both statements succeeded.
+bool pinQuoting(const MariaDbLibrary& my, MYSQL* connection) {
+  return my.query(connection, SqlScanner::kMySqlCharacterSetStatement) == 0 &&
+         my.query(connection, SqlScanner::kMySqlQuotingStatement) == 0;
 }
 
 }  // namespace
@@ -64,12 +91,35 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMySQL(const char* sq
       throw OrvaneAgiException(403, "Failure on connection data source: %s; %s",
                                printableText(alias_.get()), my->error(session.connection));
     }
-    pinQuoting(*my, session.connection, printableText(alias_.get()));
-    if (my->query(session.connection, sql) != 0) {
+    // The session's settings, the statement and its rows end by the deadline
+    // the program keeps itself, whatever the server does.
+    enum { kNone, kSettings, kStatement } failure = kNone;
+    {
+      StatementDeadline deadline(
+          my->get_socket(session.connection),
+          cancelAtServer(my, hostname_.get(), username_.get(), password_.get(), static_cast<unsigned int>(port_),
+                         my->thread_id(session.connection)));
+      if (!pinQuoting(*my, session.connection)) {
+        failure = kSettings;
+      } else if (my->query(session.connection, sql) != 0) {
+        failure = kStatement;
+      } else {
+        session.rows = my->store_result(session.connection);
+      }
+      session.cancelled = deadline.passed();
+    }
+    if (session.cancelled) {
+      throw OrvaneAgiException(404, "Failure on execute query: %s in %s", StatementDeadline::kReason,
+                               printableText(alias_.get()));
+    }
+    if (failure == kSettings) {
+      throw OrvaneAgiException(403, "Failure on connection data source: %s; %s", printableText(alias_.get()),
+                               my->error(session.connection));
+    }
+    if (failure == kStatement) {
       throw OrvaneAgiException(404, "Failure on execute query: %s in %s",
                                my->error(session.connection), printableText(alias_.get()));
     }
-    session.rows = my->store_result(session.connection);
     if (session.rows == nullptr) throw OrvaneAgiException(404, "No result to query: %s", sql);
 
     result.reset(new OrvaneAgiDataSourceResult());

@@ -20,6 +20,10 @@ const PostgresLibrary* PostgresLibrary::get() {
     ORVANE_BIND_FUNCTION(library, loaded.fname, PQfname);
     ORVANE_BIND_FUNCTION(library, loaded.ntuples, PQntuples);
     ORVANE_BIND_FUNCTION(library, loaded.getvalue, PQgetvalue);
+    ORVANE_BIND_FUNCTION(library, loaded.socket, PQsocket);
+    ORVANE_BIND_FUNCTION(library, loaded.getCancel, PQgetCancel);
+    ORVANE_BIND_FUNCTION(library, loaded.cancel, PQcancel);
+    ORVANE_BIND_FUNCTION(library, loaded.freeCancel, PQfreeCancel);
     return loaded;
   }();
   return library.usable() ? &functions : nullptr;

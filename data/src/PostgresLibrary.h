@@ -25,6 +25,10 @@ class PostgresLibrary final {
   decltype(&::PQfname) fname = nullptr;
   decltype(&::PQntuples) ntuples = nullptr;
   decltype(&::PQgetvalue) getvalue = nullptr;
+  decltype(&::PQsocket) socket = nullptr;
+  decltype(&::PQgetCancel) getCancel = nullptr;
+  decltype(&::PQcancel) cancel = nullptr;
+  decltype(&::PQfreeCancel) freeCancel = nullptr;
 };
 
 #endif

@@ -16,7 +16,6 @@ const SybDbLibrary* SybDbLibrary::get() {
     ORVANE_BIND_FUNCTION(library, loaded.setlname, dbsetlname);
     ORVANE_BIND_FUNCTION(library, loaded.setlversion, dbsetlversion);
     ORVANE_BIND_FUNCTION(library, loaded.setlogintime, dbsetlogintime);
-    ORVANE_BIND_FUNCTION(library, loaded.settime, dbsettime);
     ORVANE_BIND_FUNCTION(library, loaded.tdsdbopen, tdsdbopen);
     ORVANE_BIND_FUNCTION(library, loaded.close, dbclose);
     ORVANE_BIND_FUNCTION(library, loaded.use, dbuse);
@@ -29,6 +28,7 @@ const SybDbLibrary* SybDbLibrary::get() {
     ORVANE_BIND_FUNCTION(library, loaded.bind, dbbind);
     ORVANE_BIND_FUNCTION(library, loaded.nullbind, dbnullbind);
     ORVANE_BIND_FUNCTION(library, loaded.nextrow, dbnextrow);
+    ORVANE_BIND_FUNCTION(library, loaded.iordesc, dbiordesc);
     return loaded;
   }();
   return library.usable() ? &functions : nullptr;

@@ -26,7 +26,6 @@ class SybDbLibrary final {
   decltype(&::dbsetlname) setlname = nullptr;
   decltype(&::dbsetlversion) setlversion = nullptr;
   decltype(&::dbsetlogintime) setlogintime = nullptr;
-  decltype(&::dbsettime) settime = nullptr;
   decltype(&::tdsdbopen) tdsdbopen = nullptr;
   decltype(&::dbclose) close = nullptr;
   decltype(&::dbuse) use = nullptr;
@@ -39,6 +38,7 @@ class SybDbLibrary final {
   decltype(&::dbbind) bind = nullptr;
   decltype(&::dbnullbind) nullbind = nullptr;
   decltype(&::dbnextrow) nextrow = nullptr;
+  decltype(&::dbiordesc) iordesc = nullptr;
 };
 
 #endif

@@ -24,6 +24,13 @@ struct ResultClearer {
 
 const char* printable(const char* text) { return text != nullptr ? text : ""; }
 
+// libpq's message of the connection's last failure, on one line.
+std::string lastError(const PGconn* connection) {
+  std::string error = connection != nullptr ? PQerrorMessage(connection) : "out of memory";
+  StringTools::trim(error, " \r\n");
+  return error;
+}
+
 }  // namespace
 
 bool Connection::executeQueryPostgreSQL(const Database& database, const std::string& sql,
@@ -36,10 +43,11 @@ bool Connection::executeQueryPostgreSQL(const Database& database, const std::str
       throw OrvaneDbSyncException(403, "Failure on connection data source: %s", alias);
     }
     // Each value stays one value whatever it holds; the password goes to
-    // libpq only.
+    // libpq only. No "options": a pooler with its default settings refuses
+    // them; the session's reading of texts is set once connected.
     const std::string port = std::to_string(database.getPort());
     const char* const keywords[] = {"dbname", "user",  "password",        "hostaddr",
-                                    "port",   "connect_timeout", "client_encoding", "options", nullptr};
+                                    "port",   "connect_timeout", "client_encoding", nullptr};
     const char* const values[] = {printable(database.getDatabase()),
                                   printable(database.getUsername()),
                                   printable(database.getPassword()),
@@ -47,26 +55,34 @@ bool Connection::executeQueryPostgreSQL(const Database& database, const std::str
                                   port.c_str(),
                                   "5",
                                   SqlScanner::kPostgreSqlClientEncoding,
-                                  SqlScanner::kPostgreSqlQuotingOptions,
                                   nullptr};
     std::unique_ptr<PGconn, ConnectionCloser> connection(PQconnectdbParams(keywords, values, 0));
     if (connection == nullptr || PQstatus(connection.get()) != CONNECTION_OK) {
-      throw OrvaneDbSyncException(403, "Failure on connection data source: %s", alias);
+      throw OrvaneDbSyncException(403, "Failure on connection data source: %s; %s", alias,
+                                  lastError(connection.get()).c_str());
     }
-    // A pooler may have dropped the options: the session must report them.
-    const std::string fault = SqlScanner::postgreSqlSessionFault(
-        [&connection](const char* name) { return PQparameterStatus(connection.get(), name); });
+    TcpKeepAlive::enable(PQsocket(connection.get()));
+    const auto reported = [&connection](const char* name) { return PQparameterStatus(connection.get(), name); };
+    const std::string settings = SqlScanner::postgreSqlSessionSettings(reported);
+    if (!settings.empty()) {
+      std::unique_ptr<PGresult, ResultClearer> set(PQexec(connection.get(), settings.c_str()));
+      if (PQresultStatus(set.get()) != PGRES_COMMAND_OK) {
+        throw OrvaneDbSyncException(403, "Failure on connection data source: %s; %s", alias,
+                                    lastError(connection.get()).c_str());
+      }
+    }
+    // The session must report what was set: a statement runs only where its
+    // texts read as the scanner reads them.
+    const std::string fault = SqlScanner::postgreSqlSessionFault(reported);
     if (!fault.empty()) {
       throw OrvaneDbSyncException(403, "Failure on connection data source: %s; %s", alias, fault.c_str());
     }
-    TcpKeepAlive::enable(PQsocket(connection.get()));
     std::unique_ptr<PGresult, ResultClearer> result(PQexec(connection.get(), sql.c_str()));
     const ExecStatusType status = PQresultStatus(result.get());
     // INSERT, UPDATE and DELETE answer "command ok": a success without rows.
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-      std::string error = PQerrorMessage(connection.get());
-      StringTools::trim(error, " \r\n");
-      throw OrvaneDbSyncException(404, "Failure on execute query: %s in %s", error.c_str(), alias);
+      throw OrvaneDbSyncException(404, "Failure on execute query: %s in %s", lastError(connection.get()).c_str(),
+                                  alias);
     }
     const int columns = PQnfields(result.get());
     for (int column = 0; column < columns; ++column) {

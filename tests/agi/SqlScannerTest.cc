@@ -252,4 +252,40 @@ TEST(SqlScanner, MySqlStatementsThatChangeTheReading) {
   EXPECT_EQ(spots(SqlScanner::POSTGRESQL, "SET client_encoding = 'SJIS'; select '_${v}'"), "text'");
 }
 
+// What a PostgreSQL session reports of its reading of texts decides what is
+// set after connecting and whether the connection may be used: each of the
+// two settings reported as wanted, otherwise, or not at all.
+TEST(SqlScannerTest, PostgreSqlSessionSettingsAndTheirCheck) {
+  const char* const kNone = nullptr;
+  const struct {
+    const char* standardConformingStrings;
+    const char* clientEncoding;
+    const char* settings;
+    const char* fault;
+  } cases[] = {
+      {"on", "UTF8", "", ""},
+      {"off", "UTF8", "SET standard_conforming_strings = 'on'",
+       "the server reports standard_conforming_strings off, not on"},
+      {kNone, "UTF8", "SET standard_conforming_strings = 'on'", "the server does not report standard_conforming_strings"},
+      {"on", "SJIS", "SET client_encoding = 'UTF8'", "the server reports client_encoding SJIS, not UTF8"},
+      {"on", kNone, "SET client_encoding = 'UTF8'", "the server does not report client_encoding"},
+      {"on", "utf8", "SET client_encoding = 'UTF8'", "the server reports client_encoding utf8, not UTF8"},
+      {"off", "LATIN1", "SET standard_conforming_strings = 'on'; SET client_encoding = 'UTF8'",
+       "the server reports standard_conforming_strings off, not on"},
+      {kNone, kNone, "SET standard_conforming_strings = 'on'; SET client_encoding = 'UTF8'",
+       "the server does not report standard_conforming_strings"},
+  };
+  for (const auto& c : cases) {
+    const auto reported = [&c](const char* name) -> const char* {
+      if (std::string(name) == "standard_conforming_strings") return c.standardConformingStrings;
+      if (std::string(name) == "client_encoding") return c.clientEncoding;
+      return "unexpected";
+    };
+    SCOPED_TRACE(std::string(c.standardConformingStrings ? c.standardConformingStrings : "-") + " " +
+                 (c.clientEncoding ? c.clientEncoding : "-"));
+    EXPECT_EQ(SqlScanner::postgreSqlSessionSettings(reported), c.settings);
+    EXPECT_EQ(SqlScanner::postgreSqlSessionFault(reported), c.fault);
+  }
+}
+
 }  // namespace

@@ -7,10 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "CuttingRelay.h"
 #include "DbServers.h"
 #include "MssqlStandIn.h"
 #include "NoticeRecorder.h"
 #include "ServerSource.h"
+#include "SessionConnection.h"
 #include "SocketKeepAlive.h"
 #include "StallingPeer.h"
 #include "UnansweredPort.h"
@@ -30,8 +32,12 @@ namespace {
 typedef std::unique_ptr<OrvaneAgiDataSourceResult> Result;
 typedef std::chrono::steady_clock Clock;
 
-// A peer that misbehaves, or a port nobody answers.
-enum class Peer { Unanswered, Stalling, Server };
+// A peer that misbehaves, or a port nobody answers. HeldReply and
+// TrickledReply stand a relay between the driver and the server that takes
+// the statement and then holds its reply back or passes it on one byte every
+// five seconds; Pooler is the PgBouncer that drops the "options" startup
+// parameter.
+enum class Peer { Unanswered, Stalling, Server, HeldReply, TrickledReply, Pooler };
 
 const char kTimedOut[] = "curl_easy_perform() failed: Timeout was reached\n";
 // How much later than its bound a wait may end on a loaded machine.
@@ -128,7 +134,8 @@ struct SqlCase {
   Peer peer;
   const char* sql;
   double boundSeconds;
-  // The driver's notice, the last one.
+  // The driver's notice, the last one; "{port}" stands for the port the
+  // driver was pointed at.
   std::string failure;
 };
 
@@ -139,6 +146,38 @@ class SqlWaitTest : public ::testing::TestWithParam<SqlCase> {};
 const std::string kMySQL = "Exception when execute query in MySQL: ";
 const std::string kPostgreSQL = "Exception when execute query in PostgreSQL: ";
 const std::string kMSSQL = "Exception when execute query in MSSQL: ";
+const std::string kTimeLimit =
+    "Failure on execute query: the statement did not end within its time limit of 30 seconds in db";
+
+}  // namespace
+
+namespace {
+
+std::string withPort(std::string text, int port) {
+  const std::string::size_type at = text.find("{port}");
+  if (at != std::string::npos) text.replace(at, 6, std::to_string(port));
+  return text;
+}
+
+// How many sessions of the server run `sql` now, through its main user.
+int runningOnServer(int driver, const std::string& sql) {
+  const bool postgresql = driver == DriverPostgreSQL;
+  SessionConnection session(postgresql, postgresql ? DbServers::postgresql() : DbServers::mysql());
+  SessionConnection::Rows rows;
+  const std::string count =
+      postgresql ? "select count(*) from pg_stat_activity where state = 'active' and query = '" + sql + "'"
+                 : "select count(*) from information_schema.processlist where info = '" + sql + "'";
+  if (!session.run(count, &rows) || rows.empty()) return -1;
+  return std::stoi(rows[0][0]);
+}
+
+// The KILL statements the MariaDB server has run so far.
+long killsOnMySQL() {
+  SessionConnection session(false, DbServers::mysql());
+  SessionConnection::Rows rows;
+  if (!session.run("SHOW GLOBAL STATUS LIKE 'Com_kill'", &rows) || rows.empty()) return -1;
+  return std::stol(rows[0][1]);
+}
 
 }  // namespace
 
@@ -147,6 +186,7 @@ TEST_P(SqlWaitTest, FailsTheStatementWithinItsBound) {
   std::unique_ptr<UnansweredPort> unanswered;
   std::unique_ptr<StallingPeer> stalling;
   std::unique_ptr<MssqlStandIn> mssql;
+  std::unique_ptr<CuttingRelay> relay;
   OrvaneAgiDataSource source;
   source.setAlias("db");
   source.setType("database");
@@ -165,20 +205,49 @@ TEST_P(SqlWaitTest, FailsTheStatementWithinItsBound) {
     mssql.reset(new MssqlStandIn());
     mssql->on(entry.sql, MssqlReply::noAnswer());
     source.setPort(mssql->port());
+  } else if (entry.peer == Peer::Pooler) {
+    configure(source, "db", entry.driver, DbServers::postgresqlBehindPooler());
   } else {
     configure(source, "db", entry.driver,
               entry.driver == DriverMySQL ? DbServers::mysql() : DbServers::postgresql());
   }
+  if (entry.peer == Peer::HeldReply || entry.peer == Peer::TrickledReply) {
+    relay.reset(new CuttingRelay("127.0.0.1", source.getPort(), entry.sql,
+                                 CuttingRelay::kNoCut,
+                                 entry.peer == Peer::HeldReply ? CuttingRelay::Pace::Hold
+                                                               : CuttingRelay::Pace::Trickle));
+    source.setPort(relay->port());
+  }
 
+  const bool mysqlServer = entry.peer == Peer::Server && entry.driver == DriverMySQL;
+  const long killsBefore = mysqlServer ? killsOnMySQL() : 0;
   NoticeRecorder recorder;
   const Clock::time_point start = Clock::now();
   Result result(source.execute(entry.sql));
   const double elapsed = secondsSince(start);
   EXPECT_EQ(result, nullptr);
   ASSERT_FALSE(recorder.notices.empty());
-  EXPECT_EQ(recorder.notices.back(), entry.failure);
+  EXPECT_EQ(recorder.notices.back(), withPort(entry.failure, source.getPort()));
   EXPECT_GE(elapsed, entry.boundSeconds - 1);
   EXPECT_LE(elapsed, entry.boundSeconds + kMarginSeconds);
+  // A server that was reached no longer runs the statement: it was
+  // cancelled there, not only left behind (MariaDB would notice the lost
+  // client of SLEEP() only after some seconds).
+  if ((entry.peer == Peer::Server || entry.peer == Peer::Pooler) && entry.driver != DriverMSSQL) {
+    int running = -1;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
+    while ((running = runningOnServer(entry.driver, entry.sql)) != 0 && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(running, 0);
+  }
+  // MariaDB ends SLEEP() itself once its client is gone: that the statement
+  // was killed shows in the server's count of KILL statements (other tests
+  // may add to it, none takes from it).
+  if (mysqlServer) {
+    EXPECT_GE(killsBefore, 0);
+    EXPECT_GT(killsOnMySQL(), killsBefore);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -191,21 +260,32 @@ INSTANTIATE_TEST_SUITE_P(
                 kMySQL + "Failure on connection data source: db; Lost connection to server at "
                          "'handshake: reading initial communication packet', system error: 110"},
         SqlCase{"MySQLStatementWithoutReply", DriverMySQL, Peer::Server, "SELECT SLEEP(60)", 30,
-                kMySQL + "Failure on execute query: Lost connection to server during query in db"},
+                kMySQL + kTimeLimit},
+        SqlCase{"MySQLReplyHeldBack", DriverMySQL, Peer::HeldReply, "SELECT 'held' AS v", 30,
+                kMySQL + kTimeLimit},
+        SqlCase{"MySQLReplyTrickledIn", DriverMySQL, Peer::TrickledReply, "SELECT 'trickled' AS v", 30,
+                kMySQL + kTimeLimit},
         SqlCase{"PostgreSQLConnectionNeverAnswered", DriverPostgreSQL, Peer::Unanswered,
-                "SELECT 1", 5, kPostgreSQL + "Failure on connection data source: db"},
+                "SELECT 1", 5, kPostgreSQL + "Failure on connection data source: db; connection to server at "
+                                             "\"127.0.0.1\", port {port} failed: timeout expired"},
         SqlCase{"PostgreSQLAcceptsAndNeverAnswers", DriverPostgreSQL, Peer::Stalling, "SELECT 1",
-                5, kPostgreSQL + "Failure on connection data source: db"},
+                5, kPostgreSQL + "Failure on connection data source: db; connection to server at "
+                                 "\"127.0.0.1\", port {port} failed: timeout expired"},
         SqlCase{"PostgreSQLStatementWithoutReply", DriverPostgreSQL, Peer::Server,
-                "SELECT pg_sleep(60)", 30,
-                kPostgreSQL + "Failure on execute query: ERROR:  canceling statement due to "
-                              "statement timeout\n in db"},
+                "SELECT pg_sleep(60)", 30, kPostgreSQL + kTimeLimit},
+        SqlCase{"PostgreSQLReplyHeldBack", DriverPostgreSQL, Peer::HeldReply, "SELECT 'held' AS v", 30,
+                kPostgreSQL + kTimeLimit},
+        SqlCase{"PostgreSQLReplyTrickledIn", DriverPostgreSQL, Peer::TrickledReply, "SELECT 'trickled' AS v",
+                30, kPostgreSQL + kTimeLimit},
+        // The pooler drops the options a server limit would come with.
+        SqlCase{"PostgreSQLBehindAPoolerSleepingLongerThanTheBound", DriverPostgreSQL, Peer::Pooler,
+                "SELECT pg_sleep(45) AS slept", 30, kPostgreSQL + kTimeLimit},
         SqlCase{"MSSQLConnectionNeverAnswered", DriverMSSQL, Peer::Unanswered, "SELECT 1", 5,
                 kMSSQL + "Failure on connect into MS SQL"},
         SqlCase{"MSSQLAcceptsAndNeverAnswers", DriverMSSQL, Peer::Stalling, "SELECT 1", 5,
                 kMSSQL + "Failure on connect into MS SQL"},
         SqlCase{"MSSQLStatementWithoutReply", DriverMSSQL, Peer::Server, "SELECT 1", 30,
-                kMSSQL + "Failure on get result"}),
+                kMSSQL + kTimeLimit}),
     [](const ::testing::TestParamInfo<SqlCase>& info) { return std::string(info.param.name); });
 
 // PostgreSQL's statement limit is the server's own: when the server or the

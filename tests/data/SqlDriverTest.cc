@@ -153,7 +153,8 @@ TEST(PostgreSQLDriverTest, TheHostMustBeANumericAddress) {
   EXPECT_EQ(source.execute("SELECT 1 AS a"), nullptr);
   EXPECT_EQ(recorder.notices,
             (std::vector<std::string>{"Exception when execute query in PostgreSQL: "
-                                      "Failure on connection data source: pg"}));
+                                      "Failure on connection data source: pg; could not parse network address "
+                                      "\"localhost\": Name or service not known"}));
   source.setHostname(nullptr);
   EXPECT_EQ(source.execute("SELECT 1 AS a"), nullptr);
 }

@@ -109,21 +109,27 @@ TEST(PostgreSQLConnectionTest, TheHostIsANumericAddressAndValuesStayValues) {
   struct Case {
     const char* host;
     const char* name;
+    std::string reason;  // after the alias; "{port}" stands for the server's port
   };
   const Case cases[] = {
-      {"localhost", nullptr},
-      {nullptr, nullptr},
-      {nullptr, "postgres' dbname='orvane_test"},
+      {"localhost", nullptr, "; could not parse network address \"localhost\": Name or service not known"},
+      {nullptr, nullptr, ""},
+      {nullptr, "postgres' dbname='orvane_test",
+       "; connection to server at \"127.0.0.1\", port {port} failed: FATAL:  database "
+       "\"postgres' dbname='orvane_test\" does not exist"},
   };
   for (const Case& c : cases) {
     configure(database, DbSyncDriverPostgreSQL, "pg");
+    std::string reason = c.reason;
+    const std::string::size_type port = reason.find("{port}");
+    if (port != std::string::npos) reason.replace(port, 6, std::to_string(database.getPort()));
     if (c.host != nullptr || c.name == nullptr) database.setHost(c.host);
     if (c.name != nullptr) database.setDatabase(c.name);
     DataSet dataSet;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(Connection::executeQuery(&database, "SELECT 1", &dataSet));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Exception when execute query in PostgreSQL: Failure on connection data source: pg");
+              "Exception when execute query in PostgreSQL: Failure on connection data source: pg" + reason);
   }
 }
 

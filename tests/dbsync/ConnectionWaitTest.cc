@@ -42,7 +42,7 @@ struct ConnectCase {
   const char* name;
   int driver;
   bool accepts;  // false: the connection itself is never answered
-  std::string failure;  // the end of what the driver writes
+  std::string failure;  // the end of what the driver writes; "{port}" stands for the peer's port
 };
 
 void PrintTo(const ConnectCase& entry, std::ostream* out) { *out << entry.name; }
@@ -73,7 +73,12 @@ TEST_P(ConnectWaitTest, FailsWithinFiveSeconds) {
   EXPECT_FALSE(Connection::executeQuery(&database, "SELECT 1", &dataSet));
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(endsWith(err, entry.failure)) << err;
+  std::string failure = entry.failure;
+  const std::string::size_type port = failure.find("{port}");
+  if (port != std::string::npos) {
+    failure.replace(port, 6, std::to_string(silent ? silent->port() : unanswered->port()));
+  }
+  EXPECT_TRUE(endsWith(err, failure)) << err;
   EXPECT_GE(elapsed, 4);
   EXPECT_LE(elapsed, 5 + 15);
   if (silent) {
@@ -92,9 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
                              "at 'handshake: reading initial communication packet', system "
                              "error: 110"},
         ConnectCase{"PostgreSQLConnectionNeverAnswered", DbSyncDriverPostgreSQL, false,
-                    kPostgreSQL + "Failure on connection data source: db"},
+                    kPostgreSQL + "Failure on connection data source: db; connection to server at "
+                                  "\"127.0.0.1\", port {port} failed: timeout expired"},
         ConnectCase{"PostgreSQLAcceptsAndNeverAnswers", DbSyncDriverPostgreSQL, true,
-                    kPostgreSQL + "Failure on connection data source: db"},
+                    kPostgreSQL + "Failure on connection data source: db; connection to server at "
+                                  "\"127.0.0.1\", port {port} failed: timeout expired"},
         ConnectCase{"MSSQLConnectionNeverAnswered", DbSyncDriverMSSQL, false,
                     kMSSQL + "Failure on connect into MS SQL"},
         ConnectCase{"MSSQLAcceptsAndNeverAnswers", DbSyncDriverMSSQL, true,

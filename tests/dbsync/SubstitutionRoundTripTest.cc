@@ -323,8 +323,10 @@ TEST(SubstitutionRoundTrip, KnownAttacksLeaveTheRowsAlone) {
 // run: a MySQL statement changing how the server reads the rest of the
 // text, numbers next to an operator or a word, NULL for a text with an
 // introducer before blanks or for a text joined to another, comments
-// inside a versioned comment, and a pooler that drops the quoting the
-// driver asked for. The statement is
+// inside a versioned comment, and poolers in front of a database whose
+// sessions start with standard_conforming_strings off (one that drops the
+// "options" startup parameter, and two with their default settings, which
+// refuse it, in session and transaction pooling). The statement is
 // refused with its reason, or it runs and the value arrives as it was;
 // the canary keeps its rows.
 TEST(SubstitutionRoundTrip, ValuesWhoseReadingTheTextWouldChange) {
@@ -332,6 +334,8 @@ TEST(SubstitutionRoundTrip, ValuesWhoseReadingTheTextWouldChange) {
   const SqlSession pgsql{"pgsql", true, &DbServers::postgresql};
   const SqlSession other{"pgsql_other_quoting", true, &DbServers::postgresqlOtherQuoting};
   const SqlSession pooled{"pgsql_pooled", true, &DbServers::postgresqlBehindPooler};
+  const SqlSession sessionPooled{"pgsql_session", true, &DbServers::postgresqlBehindSessionPooler};
+  const SqlSession transactionPooled{"pgsql_transaction", true, &DbServers::postgresqlBehindTransactionPooler};
   const Tables tables("reading");
   const std::string insert = "INSERT INTO hostile_dst_reading VALUES (0, _${id}, ";
   const std::string remove = "); DELETE FROM hostile_canary_reading; -- ";
@@ -365,8 +369,11 @@ TEST(SubstitutionRoundTrip, ValuesWhoseReadingTheTextWouldChange) {
        "OR 1 = 1 -- ", "A versioned comment holds a quote or a comment", nullptr},
       {mysql, mysql, "DELETE FROM hostile_canary_reading WHERE id = 0 /*!50700 # */ AND '\nOR '_${v}' -- '",
        "OR 1 = 1 -- ", "A versioned comment holds a quote or a comment", nullptr},
-      {other, pooled, insert + "'_${v}')", "\\'" + remove,
-       "Failure on connection data source: dst; the server reports standard_conforming_strings off, not on", nullptr},
+      {other, pooled, insert + "'_${v}')", "\\'" + remove, nullptr, "\\'); DELETE FROM hostile_canary_reading; -- "},
+      {other, sessionPooled, insert + "'_${v}')", "\\'" + remove, nullptr,
+       "\\'); DELETE FROM hostile_canary_reading; -- "},
+      {other, transactionPooled, insert + "'_${v}')", "\\'" + remove, nullptr,
+       "\\'); DELETE FROM hostile_canary_reading; -- "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.child + " <- " + c.value);

@@ -94,18 +94,20 @@ TEST(DbSyncOutcomeSampleTest, LoadFailuresShareOneLineInnermostFirst) {
             "trigger[0]Failure on load configuration\r\n");
 }
 
-// A refused login: PostgreSQL's line names the alias alone, MySQL's adds
-// the server's reason.
-TEST(DbSyncOutcomeSampleTest, ConnectionFailureNamesTheAlias) {
+// A refused login: the line names the alias and the server's reason.
+TEST(DbSyncOutcomeSampleTest, ConnectionFailureNamesTheAliasAndTheReason) {
   struct Case {
     const char* alias;
     const char* expected;
+    const char* reason;
   };
   const Case cases[] = {
-      {"crm", "Exception when execute query in PostgreSQL: Failure on connection data source: crmFailure on "
-              "execute query: "},
+      {"crm", "Exception when execute query in PostgreSQL: Failure on connection data source: crm; connection to "
+              "server at ",
+       "password authentication failed for user "},
       {"billing", "Exception when execute query in MySQL: Failure on connection data source: billing; Access "
-                  "denied for user "},
+                  "denied for user ",
+       "Access denied for user "},
   };
   for (const Case& c : cases) {
     Json::Value configuration = pointedDbSyncSample("dbsync/misspelt-trigger.json");
@@ -114,6 +116,7 @@ TEST(DbSyncOutcomeSampleTest, ConnectionFailureNamesTheAlias) {
     const DbSyncRun run = runDbSync(toJson(configuration));
     EXPECT_EQ(run.status, 1) << c.alias;
     EXPECT_EQ(run.err.find(c.expected), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Failure on execute query\r\n"), std::string::npos) << run.err;
   }
 }

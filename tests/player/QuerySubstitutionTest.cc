@@ -56,12 +56,12 @@ struct SessionRun {
   AgiCall call;
 };
 
-// The session's server and database through the fixture's main user.
+// The session's database on the server itself (not through a pooler) for
+// the fixture's main user.
 DbServerSettings mainOf(const SqlSession& session) {
   const DbServerSettings main = session.postgresql ? DbServers::postgresql() : DbServers::mysql();
-  DbServerSettings settings = session.settings();
-  settings.user = main.user;
-  settings.password = main.password;
+  DbServerSettings settings = main;
+  settings.database = session.settings().database;
   return settings;
 }
 
@@ -404,19 +404,27 @@ TEST(QuerySubstitution, ValuesWhoseReadingTheTextWouldChange) {
   }
 }
 
-// A pooler that drops the connection options (here PgBouncer with
-// ignore_startup_parameters = options, before a database whose default is
-// standard_conforming_strings off): the session reports the real setting,
-// and the connection fails naming it before any statement is sent.
-TEST(QuerySubstitution, APoolerThatDropsTheQuotingFailsTheConnection) {
-  const SqlSession pooled{"pgsql_pooled", true, &DbServers::postgresqlBehindPooler};
-  const SessionRun call = runOnSession("canary_player_pooled", pooled,
-                                       {"select 'x' as v where 1 = 0 and 'q' = '_${arg.2}'"},
-                                       {"\\' union all select version() -- "});
-  EXPECT_TRUE(anyHolds(call.texts, "Failure on connection data source: s; the server reports "
-                                   "standard_conforming_strings off, not on"))
-      << ::testing::PrintToString(call.texts);
-  EXPECT_FALSE(anyHolds(call.texts, "r0=PostgreSQL"));
+// Poolers in front of a database whose sessions start with
+// standard_conforming_strings off: one that drops the "options" startup
+// parameter, and two with their default settings (they refuse it), in
+// session and transaction pooling. The session is set to read texts as the
+// scanner does before the statement runs: a value that would end its text
+// under the database's own quoting and empty the canary arrives as it was.
+TEST(QuerySubstitution, ValuesArriveExactlyBehindPoolers) {
+  const std::string canary = "canary_player_pooled";
+  const std::string value = "\\'; delete from " + canary + "; --";
+  const SqlSession poolers[] = {{"pgsql_pooled", true, &DbServers::postgresqlBehindPooler},
+                                {"pgsql_session", true, &DbServers::postgresqlBehindSessionPooler},
+                                {"pgsql_transaction", true, &DbServers::postgresqlBehindTransactionPooler}};
+  for (const SqlSession& pooler : poolers) {
+    SCOPED_TRACE(pooler.name);
+    const SessionRun call = runOnSession(canary, pooler, {"select '_${arg.2}' as v"}, {value});
+    EXPECT_STREQ(outcomeName(outcomeOf(call, 0)), outcomeName(COMES_BACK)) << ::testing::PrintToString(call.texts);
+    // The verbose command carries the backslash quoted.
+    EXPECT_TRUE(contains(call.texts, "r0=\\\\'; delete from " + canary + "; --"))
+        << ::testing::PrintToString(call.texts);
+    EXPECT_TRUE(contains(call.texts, "left=" + std::to_string(kCanaryRows))) << ::testing::PrintToString(call.texts);
+  }
 }
 
 }  // namespace

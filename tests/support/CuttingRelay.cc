@@ -7,13 +7,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <stdexcept>
 
 namespace {
 
-// A relay on which neither side sends anything for this long gives up.
+// A relay on which neither side sends anything for this long gives up
+// (unless it holds or trickles the server's bytes).
 const int kIdleMs = 10000;
+// A trickling relay passes one byte this often.
+const std::chrono::milliseconds kTrickleEvery(5000);
 
 class Socket {
  public:
@@ -56,8 +60,8 @@ std::string receiveSome(int connection) {
 }  // namespace
 
 CuttingRelay::CuttingRelay(const std::string& targetAddress, int targetPort,
-                           const std::string& mark, size_t cutAfter)
-    : targetAddress_(targetAddress), targetPort_(targetPort), mark_(mark), cutAfter_(cutAfter) {
+                           const std::string& mark, size_t cutAfter, Pace pace)
+    : targetAddress_(targetAddress), targetPort_(targetPort), mark_(mark), cutAfter_(cutAfter), pace_(pace) {
   if (mark_.empty()) throw std::invalid_argument("CuttingRelay: the mark is empty");
   server_.reset(new LoopbackServer("127.0.0.1", [this](int client, int wake) { relay(client, wake); }));
 }
@@ -75,11 +79,31 @@ void CuttingRelay::relay(int client, int wake) {
   std::string sent;
   bool marked = false;
   size_t passed = 0;
+  // The server's bytes after the mark not passed on yet (held or trickled).
+  std::string pending;
+  std::chrono::steady_clock::time_point nextByte = std::chrono::steady_clock::now();
   for (;;) {
+    int timeoutMs = kIdleMs;
+    if (marked && pace_ == Pace::Hold) timeoutMs = -1;
+    if (marked && pace_ == Pace::Trickle) {
+      timeoutMs = -1;
+      if (!pending.empty()) {
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+            nextByte - std::chrono::steady_clock::now());
+        timeoutMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
+      }
+    }
     pollfd entries[3] = {{client, POLLIN, 0}, {server.get(), POLLIN, 0}, {wake, POLLIN, 0}};
-    int ready = ::poll(entries, 3, kIdleMs);
+    int ready = ::poll(entries, 3, timeoutMs);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || (entries[2].revents & POLLIN) != 0) return;
+    if (ready < 0 || (entries[2].revents & POLLIN) != 0) return;
+    if (ready == 0 && timeoutMs == kIdleMs) return;
+    if (marked && pace_ == Pace::Trickle && !pending.empty() &&
+        std::chrono::steady_clock::now() >= nextByte) {
+      if (!LoopbackServer::sendAll(client, pending.substr(0, 1))) return;
+      pending.erase(0, 1);
+      nextByte = std::chrono::steady_clock::now() + kTrickleEvery;
+    }
     if ((entries[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       std::string data = receiveSome(client);
       if (data.empty() || !LoopbackServer::sendAll(server.get(), data)) return;
@@ -98,6 +122,11 @@ void CuttingRelay::relay(int client, int wake) {
     if ((entries[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       std::string data = receiveSome(server.get());
       if (data.empty()) return;
+      if (marked && pace_ != Pace::AtOnce) {
+        if (pending.empty()) nextByte = std::chrono::steady_clock::now() + kTrickleEvery;
+        pending += data;
+        continue;
+      }
       if (marked) {
         data.resize(std::min(data.size(), cutAfter_ - passed));
         passed += data.size();

@@ -15,16 +15,25 @@
 // `targetAddress` and passes the bytes both ways unchanged. Once the client
 // has sent `mark` (for example the text of the statement that is to be cut),
 // only `cutAfter` more bytes of the server's side are passed on; then both
-// connections are closed.
+// connections are closed. With `pace` the server's bytes after the mark are
+// held back instead (Hold), or passed on one byte every five seconds
+// (Trickle), while both connections stay open as long as the client keeps
+// its own.
 //
 //   CuttingRelay relay("127.0.0.1", serverPort, "SELECT id FROM t", 100);
+//   CuttingRelay held("127.0.0.1", serverPort, "SELECT id FROM t", CuttingRelay::kNoCut,
+//                     CuttingRelay::Pace::Hold);
 //   ... the client connects to relay.port() ...
+//
+// It serves one connection at a time: a second one (a cancel request, say)
+// waits unanswered while the first lasts.
 class CuttingRelay final {
  public:
   static constexpr size_t kNoCut = std::numeric_limits<size_t>::max();
+  enum class Pace { AtOnce, Hold, Trickle };
 
   CuttingRelay(const std::string& targetAddress, int targetPort, const std::string& mark,
-               size_t cutAfter = kNoCut);
+               size_t cutAfter = kNoCut, Pace pace = Pace::AtOnce);
   CuttingRelay(const CuttingRelay&) = delete;
   CuttingRelay& operator=(const CuttingRelay&) = delete;
 
@@ -40,6 +49,7 @@ class CuttingRelay final {
   int targetPort_;
   std::string mark_;
   size_t cutAfter_;
+  Pace pace_;
   mutable std::mutex mutex_;
   std::string reply_;
   // Last, so that its thread ends before the members it serves go away.

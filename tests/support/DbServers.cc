@@ -27,6 +27,8 @@ DbServerSettings DbServers::mysqlGbkSession() { return read("mysql_gbk."); }
 DbServerSettings DbServers::mysqlLatin1Session() { return read("mysql_latin1."); }
 
 DbServerSettings DbServers::postgresqlBehindPooler() { return read("pgsql_pooled."); }
+DbServerSettings DbServers::postgresqlBehindSessionPooler() { return read("pgsql_session."); }
+DbServerSettings DbServers::postgresqlBehindTransactionPooler() { return read("pgsql_transaction."); }
 
 DbServerSettings DbServers::read(const std::string& prefix) {
   std::ifstream file(settingsPath());

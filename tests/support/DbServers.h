@@ -47,6 +47,11 @@ class DbServers {
   // A PgBouncer in front of the standard_conforming_strings off database
   // that drops the client's "options" startup parameter.
   static DbServerSettings postgresqlBehindPooler();
+  // PgBouncers with their default settings (they refuse the "options"
+  // startup parameter) in front of the same database, in session and in
+  // transaction pooling.
+  static DbServerSettings postgresqlBehindSessionPooler();
+  static DbServerSettings postgresqlBehindTransactionPooler();
 
  private:
   static DbServerSettings read(const std::string& prefix);

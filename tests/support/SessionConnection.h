@@ -12,7 +12,7 @@
 #include "agi/SqlScanner.h"
 
 // One connection to a throwaway server, set up as the suite's drivers set
-// up theirs (PostgreSQL's client encoding and quoting options; MySQL's
+// up theirs (PostgreSQL's client encoding and reading of texts; MySQL's
 // character set, its pinning statements and multi-statement texts), that
 // runs many statements in turn: a sweep of statements judged by the server
 // pays one connection, not one per statement. A test that uses it links
@@ -25,14 +25,20 @@ class SessionConnection {
     const std::string port = std::to_string(settings.port);
     if (postgresql_) {
       const char* const keywords[] = {"dbname", "user", "password", "hostaddr", "port", "connect_timeout",
-                                      "client_encoding", "options", nullptr};
+                                      "client_encoding", nullptr};
       const char* const values[] = {settings.database.c_str(), settings.user.c_str(), settings.password.c_str(),
                                     settings.host.c_str(), port.c_str(), "30",
-                                    SqlScanner::kPostgreSqlClientEncoding, SqlScanner::kPostgreSqlQuotingOptions,
-                                    nullptr};
+                                    SqlScanner::kPostgreSqlClientEncoding, nullptr};
       pg_.reset(PQconnectdbParams(keywords, values, 0));
       if (pg_ == nullptr || PQstatus(pg_.get()) != CONNECTION_OK) {
         error_ = pg_ == nullptr ? "no connection" : PQerrorMessage(pg_.get());
+        pg_.reset();
+        return;
+      }
+      const auto reported = [this](const char* name) { return PQparameterStatus(pg_.get(), name); };
+      const std::string set = SqlScanner::postgreSqlSessionSettings(reported);
+      if ((!set.empty() && !run(set)) || !SqlScanner::postgreSqlSessionFault(reported).empty()) {
+        if (error_.empty()) error_ = SqlScanner::postgreSqlSessionFault(reported);
         pg_.reset();
       }
       return;

@@ -20,7 +20,9 @@
 # "SET NAMES gbk" or "SET NAMES latin1"; under pgsql_pooled. a PgBouncer in
 # front of the standard_conforming_strings off database, set to drop the
 # client's "options" startup parameter (ignore_startup_parameters), as
-# poolers are commonly set up.
+# poolers are commonly set up; under pgsql_session. and pgsql_transaction.
+# PgBouncers with their default settings (which refuse that parameter) in
+# front of the same database, in session and in transaction pooling.
 # The file appears only once both servers accept their user.
 set -uo pipefail
 
@@ -128,7 +130,9 @@ start_pgsql() {
     show_log "PostgreSQL set-up" "$dir/setup.log"
     return 1
   fi
-  start_pgbouncer "$dir" "$port" || return 1
+  start_pgbouncer "$dir" "$port" pgsql_pooled session 'ignore_startup_parameters = options' || return 1
+  start_pgbouncer "$dir" "$port" pgsql_session session '' || return 1
+  start_pgbouncer "$dir" "$port" pgsql_transaction transaction '' || return 1
   write_settings pgsql "$port" "$pgsql_state"
   write_settings pgsql_other "$port" "$pgsql_state"
   sed -i "s/^pgsql_other.database=.*/&_other/" "$pgsql_state"
@@ -136,11 +140,12 @@ start_pgsql() {
   sed -i "s/^pgsql_sjis.user=.*/&_sjis/" "$pgsql_state"
 }
 
-# PgBouncer in session mode before the _other database of the PostgreSQL
-# server in DIR on PORT: start_pgbouncer DIR PORT. It refuses to run as
+# A PgBouncer before the _other database of the PostgreSQL server in DIR on
+# PORT, its settings written under NAME.: start_pgbouncer DIR PORT NAME
+# POOL_MODE EXTRA_LINE (EXTRA_LINE may be empty). It refuses to run as
 # root, so it runs as the PostgreSQL server does.
 start_pgbouncer() {
-  local dir=$1/pgbouncer server_port=$2 port attempt i
+  local dir=$1/$3 server_port=$2 name=$3 pool_mode=$4 extra=$5 port attempt i
   mkdir -p "$dir" && chown "$pg_owner" "$dir" || return 1
   printf '"%s" "%s"\n' "$DB_USER" "$DB_PASSWORD" >"$dir/users.txt"
   for attempt in 1 2 3; do
@@ -154,8 +159,8 @@ listen_port = $port
 unix_socket_dir =
 auth_type = scram-sha-256
 auth_file = $dir/users.txt
-pool_mode = session
-ignore_startup_parameters = options
+pool_mode = $pool_mode
+$extra
 logfile = $dir/pgbouncer.log
 pidfile = $dir/pgbouncer.pid
 INI
@@ -166,8 +171,8 @@ INI
       for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
         if PGPASSWORD=$DB_PASSWORD psql -X -q -h 127.0.0.1 -p "$port" -U "$DB_USER" -d "${DB_NAME}_other" \
             -c 'SELECT 1' >/dev/null 2>&1; then
-          write_settings pgsql_pooled "$port" "$pgsql_state"
-          sed -i "s/^pgsql_pooled.database=.*/&_other/" "$pgsql_state"
+          write_settings "$name" "$port" "$pgsql_state"
+          sed -i "s/^$name.database=.*/&_other/" "$pgsql_state"
           return 0
         fi
         sleep 0.1
@@ -300,7 +305,7 @@ case "$action" in
       stop_all
       exit 1
     fi
-    grep -hE '^(pgsql|mysql)(_other|_sjis|_gbk|_latin1|_pooled)?\.(host|port|user|password|database)=' "$pgsql_state" "$mysql_state" \
+    grep -hE '^(pgsql|mysql)(_other|_sjis|_gbk|_latin1|_pooled|_session|_transaction)?\.(host|port|user|password|database)=' "$pgsql_state" "$mysql_state" \
       >"$settings.new" && mv "$settings.new" "$settings"
     echo "database servers ready: $(grep -E '^(pgsql|mysql)\.port=' "$settings" | tr '\n' ' ')"
     ;;

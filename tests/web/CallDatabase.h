@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,16 @@
 //                  for a call they do not hold)
 struct CallDatabase {
   const char* driver;  // "mysql" or "pgsql"
+  // PostgreSQL only: a PgBouncer with its default settings in "session" or
+  // "transaction" pooling in front of the database whose sessions start with
+  // standard_conforming_strings off; nullptr for the server itself.
+  const char* pooler = nullptr;
 
   DbServerSettings settings() const {
+    if (pooler != nullptr) {
+      return std::string(pooler) == "session" ? DbServers::postgresqlBehindSessionPooler()
+                                              : DbServers::postgresqlBehindTransactionPooler();
+    }
     return std::string(driver) == "pgsql" ? DbServers::postgresql() : DbServers::mysql();
   }
 
@@ -116,5 +125,10 @@ struct CallDatabase {
     ASSERT_NE(check, nullptr) << driver;
   }
 };
+
+inline void PrintTo(const CallDatabase& database, std::ostream* out) {
+  *out << database.driver;
+  if (database.pooler != nullptr) *out << " behind a " << database.pooler << " pooler";
+}
 
 #endif

@@ -23,7 +23,7 @@ std::string describe(const Call& call) {
          show(call.getUniqueId()) + "|" + show(call.getPath());
 }
 
-class InfoControllerTest : public ::testing::TestWithParam<const char*> {
+class InfoControllerTest : public ::testing::TestWithParam<CallDatabase> {
  protected:
   void SetUp() override {
     database.install();
@@ -37,14 +37,14 @@ class InfoControllerTest : public ::testing::TestWithParam<const char*> {
     recordings.write("auto-1700000002.20", "x");
   }
 
-  CallDatabase database{GetParam()};
+  CallDatabase database = GetParam();
   Manager manager;
   TempDirectory recordings;
 };
 
 TEST_P(InfoControllerTest, CallsFromTheProcedure) {
   const std::string dir = recordings.path();
-  const bool pgsql = std::string(GetParam()) == "pgsql";
+  const bool pgsql = std::string(GetParam().driver) == "pgsql";
   // PostgreSQL reads an SQL NULL as the empty text.
   const std::string null = pgsql ? "" : "<null>";
   struct Case {
@@ -106,7 +106,16 @@ TEST_P(InfoControllerTest, SettingsThatNameNoProcedureFail) {
   EXPECT_EQ(InfoController::getInfo(&manager, nullptr), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, InfoControllerTest, ::testing::Values("mysql", "pgsql"));
+// PostgreSQL also behind poolers with their default settings, which refuse
+// the "options" startup parameter, before a database whose sessions start
+// with standard_conforming_strings off.
+INSTANTIATE_TEST_SUITE_P(Drivers, InfoControllerTest,
+                         ::testing::Values(CallDatabase{"mysql"}, CallDatabase{"pgsql"},
+                                           CallDatabase{"pgsql", "session"}, CallDatabase{"pgsql", "transaction"}),
+                         [](const ::testing::TestParamInfo<CallDatabase>& info) {
+                           return std::string(info.param.driver) +
+                                  (info.param.pooler != nullptr ? std::string("_") + info.param.pooler : "");
+                         });
 
 // MS SQL Server through the real DB-Library client and the stand-in, which
 // answers the procedure call the way a server does: rows inside the

@@ -94,12 +94,10 @@ class SqlScanner final {
   // the sign would start a comment or make another operator.
   static std::string numberInDollarText(const std::string& value, char before);
 
-  // The connection option of PostgreSQL sessions and the statement run
-  // right after a MySQL connection that set the quoting read above. The
-  // statement removes NO_BACKSLASH_ESCAPES and ANSI_QUOTES from the
+  // The statement run right after a MySQL connection that sets the quoting
+  // read above. It removes NO_BACKSLASH_ESCAPES and ANSI_QUOTES from the
   // session's sql_mode, and the combined modes that would bring
   // ANSI_QUOTES back (their other modes stay listed one by one).
-  static const char kPostgreSqlQuotingOptions[];
   static const char kMySqlQuotingStatement[];
   // The character set of the sessions, whatever the server's, the user's
   // or an init_connect's default: PostgreSQL's client_encoding connection
@@ -107,11 +105,19 @@ class SqlScanner final {
   // statement run beside kMySqlQuotingStatement (it holds also where the
   // server ignores the client's choice).
   static const char kPostgreSqlClientEncoding[];
-  // What a PostgreSQL session reports of the settings above once connected
-  // (libpq's parameter status, `reported` giving nullptr for one the
-  // server did not report): a pooler between client and server may drop
-  // the connection options without a word. Empty when the session reads
-  // texts as the scanner does, else the reason naming the setting.
+  // A PostgreSQL session reads texts as the scanner does with
+  // standard_conforming_strings on and client_encoding UTF8. No startup
+  // option sets them (a pooler with its default settings refuses the
+  // "options" startup parameter, one set up otherwise may drop it without a
+  // word): the session is set after connecting where it reports otherwise.
+  // `reported` gives libpq's parameter status of a setting, nullptr for one
+  // the server did not report.
+  //
+  // The statement that sets what the session reports otherwise; empty when
+  // it already reports both.
+  static std::string postgreSqlSessionSettings(const std::function<const char*(const char* name)>& reported);
+  // Empty when the session reports both settings (checked again after the
+  // statement above has run), else the reason naming the setting.
   static std::string postgreSqlSessionFault(const std::function<const char*(const char* name)>& reported);
   static const char kMySqlCharacterSet[];
   static const char kMySqlCharacterSetStatement[];
