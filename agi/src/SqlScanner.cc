@@ -47,7 +47,14 @@ class Walk {
     if (c == '#' && dialect_ == SqlScanner::MYSQL) return lineComment(1);
     if (c == '/' && next == '*') {
       if (dialect_ == SqlScanner::MYSQL) {
-        // A number put right after /*! would become its version.
+        // A number put right after /*! or /*M! (or after the digits there)
+        // would become the comment's version or part of it.
+        const Size marker = text_.compare(at_, 4, "/*M!") == 0 ? 4 : text_.compare(at_, 3, "/*!") == 0 ? 3 : 0;
+        if (marker > 0) {
+          Size version = at_ + marker;
+          while (isDigit(charAt(version))) ++version;
+          if (placeholderAt(version) > 0) return fail("A placeholder stands where a versioned comment's version is");
+        }
         if (text_.compare(at_, 4, "/*M!") == 0 ||
             (text_.compare(at_, 3, "/*!") == 0 && (isDigit(charAt(at_ + 3)) || placeholderAt(at_ + 3) > 0))) {
           return versionedComment();
@@ -362,9 +369,10 @@ class Walk {
   }
 
   // Length of the dollar-quote tag ($$ or $name$) at `at`, 0 when there is
-  // none: a $ that continues a word or is followed by digits is no tag.
+  // none: a $ that continues a name or is followed by digits is no tag; one
+  // right after a number ("1$$", "$1$$") opens a tag.
   Size dollarTagAt(Size at) const {
-    if (at > codeStart_ && SqlScanner::continuesWord(text_[at - 1])) return 0;
+    if (at > codeStart_ && SqlScanner::continuesWord(text_[at - 1]) && !afterNumber(at)) return 0;
     Size end = at + 1;
     while (end < text_.size() && text_[end] != '$') {
       const unsigned char c = static_cast<unsigned char>(text_[end]);
@@ -372,6 +380,19 @@ class Walk {
       ++end;
     }
     return end < text_.size() ? end - at + 1 : 0;
+  }
+
+  // Whether the word of plain SQL that ends at `at` is a number or a
+  // parameter ($1): the server ends it before a '$'.
+  bool afterNumber(Size at) const {
+    Size begin = at;
+    while (begin > codeStart_ && SqlScanner::continuesWord(text_[begin - 1])) --begin;
+    if (isDigit(text_[begin])) return true;
+    if (text_[begin] != '$' || begin + 1 == at) return false;
+    for (Size digit = begin + 1; digit < at; ++digit) {
+      if (!isDigit(text_[digit])) return false;
+    }
+    return true;
   }
 
   bool dollarQuoted(Size tagLength) {
