@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "SqlStatementRules.h"
+#include "agi/StringTools.h"
 
 namespace {
 
@@ -509,6 +510,11 @@ bool SqlScanner::keepsItsEnd(const std::string& sql, const SqlToken& token, cons
                              std::string::size_type start) {
   const std::string tag = sql.substr(token.begin, token.opening);
   return written.find(tag, start + tag.size()) + tag.size() == written.size();
+}
+
+const char* SqlScanner::sendingFault(Dialect dialect, const std::string& written) {
+  if (dialect == MSSQL && !StringTools::utf8IsValid(written)) return "The statement is not valid UTF-8";
+  return nullptr;
 }
 
 std::string SqlScanner::number(const std::string& value) {

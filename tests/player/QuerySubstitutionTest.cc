@@ -148,7 +148,8 @@ std::vector<Outcome> sweep(const std::string& canary, const SqlSession& session,
   for (const auto& statement : statementsAndValues) {
     std::string text = statement.first;
     Outcome outcome{REFUSED, ""};
-    if (ReferenceResolver::substituteSql(text, {{"_${v}", statement.second}}, dialect)) {
+    std::string reason;
+    if (ReferenceResolver::substituteSql(text, {{"_${v}", statement.second}}, dialect, reason)) {
       SessionConnection::Rows rows;
       outcome.outcome = connection.run(text, &rows) ? COMES_BACK : SERVER_REFUSES;
       if (!rows.empty() && !rows[0].empty()) outcome.value = rows[0][0];

@@ -80,6 +80,10 @@ class SqlScanner final {
   // only at that end: the text around a value can make the tag with it.
   static bool keepsItsEnd(const std::string& sql, const SqlToken& token, const std::string& written,
                           std::string::size_type start);
+  // Why the statement `written`, with its values in place, cannot be sent
+  // as it is, or nullptr: the MS SQL Server client library cuts a text at
+  // its first byte that is not UTF-8 and sends the part before it.
+  static const char* sendingFault(Dialect dialect, const std::string& written);
   // A number written in plain SQL: in parentheses when it has a sign, so
   // that a "-" before it cannot make a comment of it.
   static std::string number(const std::string& value);
