@@ -83,6 +83,11 @@ TEST(PlaceholderSubstitutionTest, ValuesAreEscapedForTheirPlace) {
       {PG, "SELECT '_${id'", "SELECT '_${id'"},
       {PG, "SELECT '_${', _${id}, '}'", "SELECT '_${', 7, '}'"},
       {PG, "SELECT 1", "SELECT 1"},
+      // A value passed to a statement built from a text as a parameter.
+      {MS, "EXEC sp_executesql N'INSERT INTO t VALUES (@p)', N'@p nvarchar(50)', @p = N'_${name}'",
+       "EXEC sp_executesql N'INSERT INTO t VALUES (@p)', N'@p nvarchar(50)', @p = N'O''Brien \\ x'"},
+      {MY, "EXECUTE IMMEDIATE 'INSERT INTO t VALUES (?)' USING '_${name}'",
+       "EXECUTE IMMEDIATE 'INSERT INTO t VALUES (?)' USING 'O''Brien \\\\ x'"},
   };
   const PlaceholderSubstitution::Bindings bindings = row();
   for (const Case& c : cases) {
@@ -135,6 +140,8 @@ TEST(PlaceholderSubstitutionTest, ValuesThatDoNotFitFailTheStatement) {
       // The MS SQL Server client library would cut the text at a byte that
       // is not UTF-8.
       {MS, "SELECT N'_${latin1}'", "The statement is not valid UTF-8"},
+      // A text the server runs a second time as SQL.
+      {MS, "EXEC('INSERT INTO t VALUES (''_${name}'')')", "A placeholder stands inside a text the server runs as SQL"},
       // MS SQL Server would drop the backslash and the line end.
       {MS, "SELECT N'_${crlf}'", "Value of column crlf makes a backslash before a line end"},
       {MS, "SELECT N'_${bs}_${lf}'", "Value of column bs makes a backslash before a line end"},

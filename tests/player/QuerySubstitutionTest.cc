@@ -459,6 +459,18 @@ TEST(QuerySubstitution, ValuesWhoseReadingTheTextWouldChange) {
   }
 }
 
+// A refused statement: the reason goes to standard error.
+TEST(QuerySubstitution, TheReasonForARefusalIsOnStandardError) {
+  const SqlSession mysql{"mysql", false, &DbServers::mysql};
+  const SessionRun call =
+      runOnSession("canary_player_reason", mysql, {"SET NAMES gbk; select '_${arg.2}' as v"}, {"x"});
+  EXPECT_STREQ(outcomeName(outcomeOf(call, 0)), outcomeName(REFUSED));
+  EXPECT_NE(call.call.errorOutput.find(
+                "Query refused: A placeholder stands after a statement that changes how the server reads text\n"),
+            std::string::npos)
+      << call.call.errorOutput;
+}
+
 // A pooler that drops the connection options (here PgBouncer with
 // ignore_startup_parameters = options, before a database whose default is
 // standard_conforming_strings off): the session reports the real setting,
