@@ -31,6 +31,13 @@ bool ReferenceResolver::resolve(OrvaneAgiPlayerMapperImpl* mapper, const char* t
                             ? mapper->getVariableValue(variable->getGroup(), variable->getField())
                             : mapper->getVariableValue(variable->getField());
     values.emplace(entry.first, found != nullptr ? found : "");
+    // The C text of a value holding NUL is cut there: a statement would get
+    // only its first part.
+    if ((mode == SQL_POSTGRESQL || mode == SQL_MYSQL || mode == SQL_MSSQL) && variable->getGroup() != nullptr &&
+        mapper->holdsNul(variable->getGroup(), variable->getField())) {
+      reason = "Value of " + entry.first + " holds a NUL byte";
+      return false;
+    }
   }
   switch (mode) {
     case SQL_POSTGRESQL:

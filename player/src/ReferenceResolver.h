@@ -33,7 +33,8 @@ class ReferenceResolver final {
   typedef std::map<std::string, std::string> Values;
 
   // False when the text is NULL (out empty), cannot be scanned (out keeps
-  // the text) or, in the SQL modes, when substituteSql refuses it.
+  // the text) or, in the SQL modes, when a data source's value holds a NUL
+  // byte or substituteSql refuses it.
   static bool resolve(OrvaneAgiPlayerMapperImpl* mapper, const char* text, std::string& out,
                       Mode mode);
   // The same, with the reason an SQL mode refused the text.

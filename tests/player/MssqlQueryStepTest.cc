@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "HttpStandIn.h"
 #include "MssqlStandIn.h"
 #include "PlayerTestSupport.h"
 
@@ -63,6 +64,26 @@ TEST(MssqlQueryStep, RefusedStatementsAreNotSentAndTheReasonIsWritten) {
       EXPECT_TRUE(contains(call.verboseTexts(), "v=arrived")) << ::testing::PrintToString(call.verboseTexts());
     }
   }
+}
+
+// A value of a REST reply holding a NUL byte ("\u0000") fails the
+// statement it is put into: nothing is sent, and standard error says why.
+// Before, the statement got the part before the NUL.
+TEST(MssqlQueryStep, AValueHoldingNulIsNotSent) {
+  HttpStandIn service;
+  service.enqueue(HttpReply::json(200, R"({"name":"a\u0000b; tail"})"));
+  MssqlStandIn server;
+  TempDirectory dir(TempDirectory::Enter);
+  const AgiCall call = playTemplate(
+      dir, templateXml("<data-sources><data-source alias=\"api\" type=\"rest\" hostname=\"" + service.url("/api") +
+                       "\"/>" + mssqlSource(server).substr(std::string("<data-sources>").size()) +
+                       "\n<steps id=\"main\">\n"
+                       "<step type=\"rest\" data-source=\"api\" variable=\"client\" method=\"post\" url=\"/c\">{}</step>\n"
+                       "<step type=\"query\" data-source=\"ms\" variable=\"q\">SELECT N'_${client.name}' AS v</step>\n"
+                       "</steps>"));
+  EXPECT_NE(call.errorOutput.find("Query refused: Value of _${client.name} holds a NUL byte\n"), std::string::npos)
+      << call.errorOutput;
+  for (const std::string& batch : server.batches()) EXPECT_EQ(batch.find("SELECT"), std::string::npos) << batch;
 }
 
 }  // namespace

@@ -471,6 +471,20 @@ TEST(QuerySubstitution, TheReasonForARefusalIsOnStandardError) {
       << call.call.errorOutput;
 }
 
+// A value holding a NUL byte, from a MariaDB row, fails the statement it
+// is put into, with the reason; before, the statement got the part before
+// the NUL.
+TEST(QuerySubstitution, AValueHoldingNulFailsTheStatement) {
+  const SqlSession mysql{"mysql", false, &DbServers::mysql};
+  const SessionRun call = runOnSession("canary_player_nul", mysql,
+                                       {"select concat('a', char(0), 'b') as v", "select '_${q0.v}' as v"}, {});
+  EXPECT_STREQ(outcomeName(outcomeOf(call, 0)), outcomeName(COMES_BACK));
+  EXPECT_STREQ(outcomeName(outcomeOf(call, 1)), outcomeName(REFUSED)) << ::testing::PrintToString(call.texts);
+  EXPECT_FALSE(contains(call.texts, "r1=a")) << ::testing::PrintToString(call.texts);
+  EXPECT_NE(call.call.errorOutput.find("Query refused: Value of _${q0.v} holds a NUL byte\n"), std::string::npos)
+      << call.call.errorOutput;
+}
+
 // A pooler that drops the connection options (here PgBouncer with
 // ignore_startup_parameters = options, before a database whose default is
 // standard_conforming_strings off): the session reports the real setting,
