@@ -3,6 +3,9 @@
 #include <cstring>
 #include <utility>
 
+#include "SqlStatementRules.h"
+#include "agi/StringTools.h"
+
 namespace {
 
 typedef std::string::size_type Size;
@@ -45,7 +48,14 @@ class Walk {
     if (c == '#' && dialect_ == SqlScanner::MYSQL) return lineComment(1);
     if (c == '/' && next == '*') {
       if (dialect_ == SqlScanner::MYSQL) {
-        // A number put right after /*! would become its version.
+        // A number put right after /*! or /*M! (or after the digits there)
+        // would become the comment's version or part of it.
+        const Size marker = text_.compare(at_, 4, "/*M!") == 0 ? 4 : text_.compare(at_, 3, "/*!") == 0 ? 3 : 0;
+        if (marker > 0) {
+          Size version = at_ + marker;
+          while (isDigit(charAt(version))) ++version;
+          if (placeholderAt(version) > 0) return fail("A placeholder stands where a versioned comment's version is");
+        }
         if (text_.compare(at_, 4, "/*M!") == 0 ||
             (text_.compare(at_, 3, "/*!") == 0 && (isDigit(charAt(at_ + 3)) || placeholderAt(at_ + 3) > 0))) {
           return versionedComment();
@@ -360,9 +370,10 @@ class Walk {
   }
 
   // Length of the dollar-quote tag ($$ or $name$) at `at`, 0 when there is
-  // none: a $ that continues a word or is followed by digits is no tag.
+  // none: a $ that continues a name or is followed by digits is no tag; one
+  // right after a number ("1$$", "$1$$") opens a tag.
   Size dollarTagAt(Size at) const {
-    if (at > codeStart_ && SqlScanner::continuesWord(text_[at - 1])) return 0;
+    if (at > codeStart_ && SqlScanner::continuesWord(text_[at - 1]) && !afterNumber(at)) return 0;
     Size end = at + 1;
     while (end < text_.size() && text_[end] != '$') {
       const unsigned char c = static_cast<unsigned char>(text_[end]);
@@ -370,6 +381,19 @@ class Walk {
       ++end;
     }
     return end < text_.size() ? end - at + 1 : 0;
+  }
+
+  // Whether the word of plain SQL that ends at `at` is a number or a
+  // parameter ($1): the server ends it before a '$'.
+  bool afterNumber(Size at) const {
+    Size begin = at;
+    while (begin > codeStart_ && SqlScanner::continuesWord(text_[begin - 1])) --begin;
+    if (isDigit(text_[begin])) return true;
+    if (text_[begin] != '$' || begin + 1 == at) return false;
+    for (Size digit = begin + 1; digit < at; ++digit) {
+      if (!isDigit(text_[digit])) return false;
+    }
+    return true;
   }
 
   bool dollarQuoted(Size tagLength) {
@@ -408,122 +432,6 @@ class Walk {
   bool continuesEncoded_ = false;
   bool runComment_ = false;
   Size placeholderEnd_ = std::string::npos;
-};
-
-// Finds, in the pieces of a MySQL text, a placeholder standing after a
-// statement that changes how the server reads text. The server runs the
-// statements of a text one after the other, each read with the settings
-// the ones before it left, while the pieces were read with the settings
-// the drivers pin.
-//
-// A statement counts as such a change when, after a SET word, it names
-// NAMES, CHARSET, CHARACTER (as in CHARACTER SET, right after SET or a
-// comma) or one of the variables of kReadingVariables, in any of the ways a
-// variable is written (SESSION x, @@x, @@session.x, `x`); so does an
-// EXECUTE (of a prepared statement or IMMEDIATE), whose statement comes
-// from a text and may be such a change. The names of
-// "SET STATEMENT ... FOR" apply to its one statement, read already, and do
-// not count. The check errs towards a change: a column of one of these
-// names set by an UPDATE counts too.
-class ReadingChanges {
- public:
-  explicit ReadingChanges(const std::string& text) : text_(text) {}
-
-  // The reason, or nullptr when no placeholder stands after such a change.
-  const char* find(const std::vector<SqlToken>& tokens) {
-    for (const SqlToken& token : tokens) {
-      if (changed_ && token.kind != SqlToken::COMMENT &&
-          (token.kind == SqlToken::PLACEHOLDER || !token.places.empty())) {
-        return "A placeholder stands after a statement that changes how the server reads text";
-      }
-      switch (token.kind) {
-        case SqlToken::CODE:
-          code(token.begin, token.end);
-          break;
-        case SqlToken::IDENTIFIER:
-          word(unquoted(token));
-          break;
-        case SqlToken::COMMENT:
-          break;
-        default:
-          previous_ = "'";
-          break;
-      }
-    }
-    return nullptr;
-  }
-
- private:
-  void code(Size at, Size end) {
-    while (at < end) {
-      const unsigned char c = static_cast<unsigned char>(text_[at]);
-      if (isLetter(c) || isDigit(c) || c == '$') {
-        const Size begin = at;
-        while (at < end && SqlScanner::continuesWord(text_[at])) ++at;
-        word(text_.substr(begin, at - begin));
-      } else {
-        if (c == ';') endStatement();
-        // "@@" names a system variable, "@" a user variable.
-        if (c == '@' && previous_ == "@" && text_[at - 1] == '@') {
-          previous_ = "@@";
-        } else if (c > ' ') {
-          previous_ = std::string(1, static_cast<char>(c));
-        }
-        ++at;
-      }
-    }
-  }
-
-  std::string unquoted(const SqlToken& token) const {
-    std::string name;
-    for (Size at = token.begin + token.opening; at < token.end - token.closing; ++at) {
-      name += text_[at];
-      if (text_[at] == token.quote) ++at;
-    }
-    return name;
-  }
-
-  void word(std::string name) {
-    for (char& c : name) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    if (previous_ == "@") {
-      // A user variable changes nothing.
-    } else if (statementOptions_) {
-      if (name == "FOR") statementOptions_ = set_ = false;
-    } else if (name == "STATEMENT" && previous_ == "SET") {
-      statementOptions_ = true;
-    } else if (set_ && (isReadingVariable(name) || (name == "CHARACTER" && (previous_ == "SET" || previous_ == ",")))) {
-      changes_ = true;
-    } else if (name == "SET") {
-      set_ = true;
-    } else if (name == "EXECUTE") {
-      // It runs a statement from a text the scanner cannot read.
-      changes_ = true;
-    }
-    previous_ = name;
-  }
-
-  static bool isReadingVariable(const std::string& name) {
-    static const char* const kReadingVariables[] = {"NAMES", "CHARSET", "SQL_MODE", "CHARACTER_SET_CLIENT",
-                                                    "CHARACTER_SET_CONNECTION", "COLLATION_CONNECTION"};
-    for (const char* variable : kReadingVariables) {
-      if (name == variable) return true;
-    }
-    return false;
-  }
-
-  void endStatement() {
-    changed_ = changed_ || changes_;
-    set_ = changes_ = statementOptions_ = false;
-  }
-
-  const std::string& text_;
-  std::string previous_;          // the word or character before, upper case
-  bool set_ = false;              // a SET word in the statement so far
-  bool statementOptions_ = false; // between SET STATEMENT and its FOR
-  bool changes_ = false;          // the statement changes the reading
-  bool changed_ = false;          // a statement before did
 };
 
 }  // namespace
@@ -573,11 +481,9 @@ SqlScanner::SqlScanner(Dialect dialect, PlaceholderFinder finder) : dialect_(dia
 bool SqlScanner::scan(const std::string& text, std::vector<SqlToken>& tokens, std::string& reason) const {
   tokens.clear();
   if (!Walk(dialect_, finder_, text, tokens, reason).run()) return false;
-  if (dialect_ == MYSQL) {
-    if (const char* change = ReadingChanges(text).find(tokens)) {
-      reason = change;
-      return false;
-    }
+  if (const char* broken = SqlStatementRules(dialect_, text).check(tokens)) {
+    reason = broken;
+    return false;
   }
   return true;
 }
@@ -618,6 +524,11 @@ bool SqlScanner::keepsItsEnd(const std::string& sql, const SqlToken& token, cons
                              std::string::size_type start) {
   const std::string tag = sql.substr(token.begin, token.opening);
   return written.find(tag, start + tag.size()) + tag.size() == written.size();
+}
+
+const char* SqlScanner::sendingFault(Dialect dialect, const std::string& written) {
+  if (dialect == MSSQL && !StringTools::utf8IsValid(written)) return "The statement is not valid UTF-8";
+  return nullptr;
 }
 
 std::string SqlScanner::number(const std::string& value) {

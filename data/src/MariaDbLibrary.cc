@@ -16,6 +16,7 @@ const MariaDbLibrary* MariaDbLibrary::get() {
     ORVANE_BIND_FUNCTION(library, loaded.num_fields, mysql_num_fields);
     ORVANE_BIND_FUNCTION(library, loaded.fetch_fields, mysql_fetch_fields);
     ORVANE_BIND_FUNCTION(library, loaded.fetch_row, mysql_fetch_row);
+    ORVANE_BIND_FUNCTION(library, loaded.fetch_lengths, mysql_fetch_lengths);
     ORVANE_BIND_FUNCTION(library, loaded.free_result, mysql_free_result);
     ORVANE_BIND_FUNCTION(library, loaded.close, mysql_close);
     ORVANE_BIND_FUNCTION(library, loaded.server_end, mysql_server_end);

@@ -21,6 +21,7 @@ class MariaDbLibrary final {
   decltype(&::mysql_num_fields) num_fields = nullptr;
   decltype(&::mysql_fetch_fields) fetch_fields = nullptr;
   decltype(&::mysql_fetch_row) fetch_row = nullptr;
+  decltype(&::mysql_fetch_lengths) fetch_lengths = nullptr;
   decltype(&::mysql_free_result) free_result = nullptr;
   decltype(&::mysql_close) close = nullptr;
   decltype(&::mysql_server_end) server_end = nullptr;

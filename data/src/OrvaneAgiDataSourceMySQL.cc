@@ -130,9 +130,13 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMySQL(const char* sq
     }
     MYSQL_ROW row = my->fetch_row(session.rows);
     if (row == nullptr) throw OrvaneAgiException(404, "Result is empty");
+    const unsigned long* lengths = my->fetch_lengths(session.rows);
     for (unsigned int column = 0; column < columns; ++column) {
       // An SQL NULL stores nothing: the name stays listed without a value.
-      if (row[column] != nullptr) result->setResultFieldValue(fields[column].name, row[column]);
+      // A value is stored whole, a NUL byte in it too.
+      if (row[column] != nullptr) {
+        result->setResultFieldValue(fields[column].name, std::string(row[column], lengths[column]));
+      }
     }
   } catch (const std::exception& exception) {
     DebuggerTools::notice("Exception when execute query in MySQL: %s", exception.what());

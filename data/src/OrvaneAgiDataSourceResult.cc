@@ -54,10 +54,16 @@ bool OrvaneAgiDataSourceResult::setResultFieldValue(const char* name, const char
   return true;
 }
 
-const char* OrvaneAgiDataSourceResult::store(const std::string& name, const std::string& value) {
+bool OrvaneAgiDataSourceResult::setResultFieldValue(const char* name, const std::string& value) {
+  if (name == nullptr) return false;
+  list_[name] = value;
+  return true;
+}
+
+const std::string* OrvaneAgiDataSourceResult::store(const std::string& name, const std::string& value) {
   std::string& stored = list_[name];
   stored = value;
-  return stored.c_str();
+  return &stored;
 }
 
 const char* OrvaneAgiDataSourceResult::getVectorResultField(const char* name) {
@@ -73,7 +79,22 @@ const char* OrvaneAgiDataSourceResult::getResultField(const char* name) {
   return nullptr;
 }
 
+const std::string* OrvaneAgiDataSourceResult::getResultText(const char* name) {
+  if (name == nullptr) return nullptr;
+  if (type_ == ResultTabular) {
+    auto found = list_.find(name);
+    return found == list_.end() ? nullptr : &found->second;
+  }
+  if (type_ == ResultJson) return jsonText(name);
+  return nullptr;
+}
+
 const char* OrvaneAgiDataSourceResult::getJsonResultField(const char* path) {
+  const std::string* text = jsonText(path);
+  return text == nullptr ? nullptr : text->c_str();
+}
+
+const std::string* OrvaneAgiDataSourceResult::jsonText(const char* path) {
   if (path == nullptr || value_.isNull()) return nullptr;
   const Json::Value* node = &value_;
   for (const std::string& segment : splitPath(path)) {
@@ -137,9 +158,9 @@ const char* OrvaneAgiDataSourceResult::extract(const char* path, int exportType)
     default:
       break;
   }
-  if (node->isString()) return store(path, node->asString());
+  if (node->isString()) return store(path, node->asString())->c_str();
   Json::FastWriter writer;
-  return store(path, writer.write(*node));
+  return store(path, writer.write(*node))->c_str();
 }
 
 bool OrvaneAgiDataSourceResult::changeTypeToJson() {

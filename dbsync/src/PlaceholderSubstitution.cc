@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "agi/SqlScanner.h"
+#include "agi/StringTools.h"
 #include "dbsync/DbSyncDriver.h"
 
 namespace {
@@ -119,16 +120,36 @@ class Writer {
 
   // A prefix NULL cannot stand in for with its text: one the server decodes
   // the text by (U&, B, X), a word right before the quote, or a MySQL
-  // character-set introducer (such as _utf8mb4) with blanks or line ends
-  // between it and the quote; empty when there is none.
+  // character-set introducer (such as _utf8mb4) or a type name (DATE '...')
+  // with blanks or line ends between it and the quote; empty when there is
+  // none.
   std::string unknownPrefix(const SqlToken& token) const {
     if (token.encoded) return sql_.substr(token.begin, token.opening - 1);
     Size end = token.begin;
     while (end > 0 && std::strchr(" \t\r\n\f\v", sql_[end - 1]) != nullptr) --end;
     Size begin = end;
     while (begin > 0 && SqlScanner::continuesWord(sql_[begin - 1])) --begin;
-    if (end < token.begin && (begin == end || sql_[begin] != '_')) return std::string();
-    return sql_.substr(begin, end - begin);
+    const std::string word = sql_.substr(begin, end - begin);
+    if (end < token.begin && (word.empty() || (word[0] != '_' && !isTypeName(word)))) return std::string();
+    return word;
+  }
+
+  // Whether `word` names a type that can stand before a text as a typed
+  // literal (DATE '2024-01-01'): the SQL standard's and PostgreSQL's
+  // built-in names, the last word of those written in several.
+  static bool isTypeName(const std::string& word) {
+    static const char* const kTypeNames[] = {
+        "DATE", "TIME", "TIMESTAMP", "TIMESTAMPTZ", "TIMETZ", "INTERVAL", "ZONE", "INT", "INTEGER", "SMALLINT",
+        "BIGINT", "INT2", "INT4", "INT8", "REAL", "FLOAT", "FLOAT4", "FLOAT8", "PRECISION", "DECIMAL", "DEC",
+        "NUMERIC", "BOOLEAN", "BOOL", "CHAR", "CHARACTER", "VARCHAR", "VARYING", "NCHAR", "BPCHAR", "TEXT",
+        "NAME", "BIT", "VARBIT", "BYTEA", "JSON", "JSONB", "XML", "UUID", "INET", "CIDR", "MACADDR", "MACADDR8",
+        "MONEY", "POINT", "LINE", "LSEG", "BOX", "PATH", "POLYGON", "CIRCLE", "TSVECTOR", "TSQUERY", "OID",
+        "REGCLASS", "REGTYPE", "REGPROC", "INT4RANGE", "INT8RANGE", "NUMRANGE", "TSRANGE", "TSTZRANGE",
+        "DATERANGE"};
+    for (const char* name : kTypeNames) {
+      if (StringTools::equalsIgnoreCase(word, name)) return true;
+    }
+    return false;
   }
 
   bool text(const SqlToken& token) {
@@ -219,6 +240,10 @@ bool PlaceholderSubstitution::substitute(const std::string& sql, int driver,
   Writer writer(sql, bindings, out, reason);
   for (const SqlToken& token : tokens) {
     if (!writer.write(token)) return false;
+  }
+  if (const char* fault = SqlScanner::sendingFault(dialectOf(driver), out)) {
+    reason = fault;
+    return false;
   }
   return true;
 }

@@ -288,14 +288,25 @@ const char* OrvaneAgiPlayer::getVariableValue(const char* group, const char* fie
   return getVariableFromDataSource(group, field);
 }
 
-const char* OrvaneAgiPlayer::getVariableFromDataSource(const char* group, const char* field) {
-  if (group == nullptr || field == nullptr) return nullptr;
+OrvaneAgiDataSourceResult* OrvaneAgiPlayer::resultOf(const char* group) {
+  if (group == nullptr) return nullptr;
   OrvaneAgiDataSource* source = getDataSources(getVariableValue(group));
   if (source == nullptr) return nullptr;
   OrvaneAgiDataSourceResult* result = source->getResult(group);
-  if (result == nullptr) return nullptr;
-  result->setCurrentIndex(currentAttempt_);
-  return result->getResultField(field);
+  if (result != nullptr) result->setCurrentIndex(currentAttempt_);
+  return result;
+}
+
+const char* OrvaneAgiPlayer::getVariableFromDataSource(const char* group, const char* field) {
+  OrvaneAgiDataSourceResult* result = field != nullptr ? resultOf(group) : nullptr;
+  return result != nullptr ? result->getResultField(field) : nullptr;
+}
+
+bool OrvaneAgiPlayer::holdsNul(const char* group, const char* field) {
+  if (group == nullptr || field == nullptr || strcasecmp(group, "arg") == 0) return false;
+  OrvaneAgiDataSourceResult* result = resultOf(group);
+  const std::string* text = result != nullptr ? result->getResultText(field) : nullptr;
+  return text != nullptr && text->find('\0') != std::string::npos;
 }
 
 bool OrvaneAgiPlayer::resolveVariable(const char* text, std::string& out) {

@@ -300,7 +300,9 @@ bool OrvaneAgiStep::executeQuery(OrvaneAgiPlayerMapperImpl* mapper) {
                                        : source->getDriver() == DriverMSSQL ? ReferenceResolver::SQL_MSSQL
                                                                             : ReferenceResolver::SQL_POSTGRESQL;
   std::string statement;
-  if (!ReferenceResolver::resolve(mapper, content_.get(), statement, mode)) {
+  std::string reason;
+  if (!ReferenceResolver::resolve(mapper, content_.get(), statement, mode, reason)) {
+    if (!reason.empty()) std::fprintf(stderr, "Query refused: %s\n", reason.c_str());
     throw OrvaneAgiException(404, "Failure on solve query %s ", content_.get());
   }
   if (!source->executeQuery(variable_.get(), statement.c_str())) return false;

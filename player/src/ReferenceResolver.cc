@@ -11,6 +11,12 @@
 
 bool ReferenceResolver::resolve(OrvaneAgiPlayerMapperImpl* mapper, const char* text, std::string& out,
                                 Mode mode) {
+  std::string reason;
+  return resolve(mapper, text, out, mode, reason);
+}
+
+bool ReferenceResolver::resolve(OrvaneAgiPlayerMapperImpl* mapper, const char* text, std::string& out,
+                                Mode mode, std::string& reason) {
   if (text == nullptr) {
     out.clear();
     return false;
@@ -25,14 +31,21 @@ bool ReferenceResolver::resolve(OrvaneAgiPlayerMapperImpl* mapper, const char* t
                             ? mapper->getVariableValue(variable->getGroup(), variable->getField())
                             : mapper->getVariableValue(variable->getField());
     values.emplace(entry.first, found != nullptr ? found : "");
+    // The C text of a value holding NUL is cut there: a statement would get
+    // only its first part.
+    if ((mode == SQL_POSTGRESQL || mode == SQL_MYSQL || mode == SQL_MSSQL) && variable->getGroup() != nullptr &&
+        mapper->holdsNul(variable->getGroup(), variable->getField())) {
+      reason = "Value of " + entry.first + " holds a NUL byte";
+      return false;
+    }
   }
   switch (mode) {
     case SQL_POSTGRESQL:
-      return substituteSql(out, values, SqlScanner::POSTGRESQL);
+      return substituteSql(out, values, SqlScanner::POSTGRESQL, reason);
     case SQL_MYSQL:
-      return substituteSql(out, values, SqlScanner::MYSQL);
+      return substituteSql(out, values, SqlScanner::MYSQL, reason);
     case SQL_MSSQL:
-      return substituteSql(out, values, SqlScanner::MSSQL);
+      return substituteSql(out, values, SqlScanner::MSSQL, reason);
     case PLAIN:
     case URL:
     case URL_QUERY:
@@ -116,54 +129,72 @@ bool ReferenceResolver::isNumber(const std::string& value) {
   return i == value.size();
 }
 
-bool ReferenceResolver::substituteSql(std::string& text, const Values& values, SqlScanner::Dialect dialect) {
+bool ReferenceResolver::substituteSql(std::string& text, const Values& values, SqlScanner::Dialect dialect,
+                                      std::string& reason) {
   const SqlScanner scanner(dialect, [&values](const std::string& statement, std::string::size_type at) {
     const Values::value_type* reference = referenceAt(statement, at, values);
     return reference != nullptr ? reference->first.size() : 0;
   });
   std::vector<SqlToken> tokens;
-  std::string reason;
   if (!scanner.scan(text, tokens, reason)) return false;
-  const auto valueAt = [&text, &values](const SqlToken::Place& place) -> const std::string& {
-    return values.find(text.substr(place.first, place.second))->second;
+  const auto nameAt = [&text](const SqlToken::Place& place) { return text.substr(place.first, place.second); };
+  const auto fail = [&reason, &nameAt](const SqlToken::Place& place, const char* what) {
+    reason = "Value of " + nameAt(place) + " " + what;
+    return false;
   };
   std::string result;
   const auto last = [&result]() { return result.empty() ? '\0' : result.back(); };
   for (const SqlToken& token : tokens) {
     if (token.kind == SqlToken::PLACEHOLDER) {
-      const std::string& value = valueAt(SqlToken::Place(token.begin, token.end - token.begin));
-      const std::string number = isNumber(value) ? SqlScanner::numberInCode(value, last()) : std::string();
-      if (number.empty()) return false;
+      const SqlToken::Place place(token.begin, token.end - token.begin);
+      const std::string& value = values.find(nameAt(place))->second;
+      if (!isNumber(value)) return fail(place, "is not a number for a placeholder outside quotes");
+      const std::string number = SqlScanner::numberInCode(value, last());
+      if (number.empty()) return fail(place, "is not only digits after a word");
       result += number;
       continue;
     }
-    if (token.kind == SqlToken::IDENTIFIER && !token.places.empty()) return false;
+    if (token.kind == SqlToken::IDENTIFIER && !token.places.empty()) {
+      return fail(token.places[0], "stands in a quoted identifier");
+    }
     const std::string::size_type start = result.size();
     std::vector<SqlToken::Place> written;
     std::string::size_type copied = token.begin;
     for (const SqlToken::Place& place : token.places) {
       result.append(text, copied, place.first - copied);
       copied = place.first + place.second;
-      const std::string& value = valueAt(place);
+      const std::string& value = values.find(nameAt(place))->second;
       const std::string::size_type at = result.size();
       if (token.kind == SqlToken::TEXT && !token.encoded) {
         result += SqlScanner::escape(value, token);
+      } else if (token.kind == SqlToken::TEXT) {
+        return fail(place, "stands in a text the server decodes");
       } else if (token.kind == SqlToken::DOLLAR_TEXT && isNumber(value)) {
         const std::string number = SqlScanner::numberInDollarText(value, last());
-        if (number.empty()) return false;
+        if (number.empty()) return fail(place, "has a sign after an operator character in a dollar-quoted text");
         result += number;
+      } else if (token.kind == SqlToken::DOLLAR_TEXT) {
+        return fail(place, "is not a number for a placeholder in a dollar-quoted text");
       } else if (token.kind == SqlToken::COMMENT && isNumber(value)) {
         result += value;
       } else {
-        return false;
+        return fail(place, "is not a number for a placeholder in a comment");
       }
       written.emplace_back(at, result.size() - at);
     }
     result.append(text, copied, token.end - copied);
-    if (token.kind == SqlToken::TEXT && SqlScanner::joinedLine(token, result, start, written) != std::string::npos) {
+    if (token.kind == SqlToken::TEXT) {
+      const std::string::size_type joined = SqlScanner::joinedLine(token, result, start, written);
+      if (joined != std::string::npos) return fail(token.places[joined], "makes a backslash before a line end");
+    }
+    if (token.kind == SqlToken::DOLLAR_TEXT && !SqlScanner::keepsItsEnd(text, token, result, start)) {
+      reason = "A value ends the dollar-quoted text " + text.substr(token.begin, token.opening) + " early";
       return false;
     }
-    if (token.kind == SqlToken::DOLLAR_TEXT && !SqlScanner::keepsItsEnd(text, token, result, start)) return false;
+  }
+  if (const char* fault = SqlScanner::sendingFault(dialect, result)) {
+    reason = fault;
+    return false;
   }
   text = std::move(result);
   return true;

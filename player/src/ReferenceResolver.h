@@ -36,11 +36,14 @@ class ReferenceResolver final {
   typedef std::map<std::string, std::string> Values;
 
   // False when the text is NULL (out empty), cannot be scanned (out keeps
-  // the text), in the SQL modes when substituteSql refuses it, or in
-  // APPLICATION_ARGUMENT mode when a value holds ',' or '|' (out keeps the
-  // text).
+  // the text), in the SQL modes when a data source's value holds a NUL byte
+  // or substituteSql refuses it, or in APPLICATION_ARGUMENT mode when a
+  // value holds ',' or '|' (out keeps the text).
   static bool resolve(OrvaneAgiPlayerMapperImpl* mapper, const char* text, std::string& out,
                       Mode mode);
+  // The same, with the reason an SQL mode refused the text.
+  static bool resolve(OrvaneAgiPlayerMapperImpl* mapper, const char* text, std::string& out,
+                      Mode mode, std::string& reason);
 
   // Percent-encodes all but letters, digits, '-', '.', '_' and '~'.
   static std::string percentEncode(const std::string& value);
@@ -58,9 +61,11 @@ class ReferenceResolver final {
   // False, with `text` unchanged, for a reference in a quoted identifier or
   // in a text the server decodes (U&'', B'', X''), for a value that makes a
   // backslash before a line end in an MS SQL text, for any other value and
-  // for a statement that does not read (or, on MySQL, that holds a
-  // reference after a statement changing how the server reads text).
-  static bool substituteSql(std::string& text, const Values& values, SqlScanner::Dialect dialect);
+  // for a statement that does not read or breaks one of the scanner's
+  // statement rules (SqlScanner::scan), and, on MS SQL Server, for a
+  // statement that is not valid UTF-8; `reason` then says which.
+  static bool substituteSql(std::string& text, const Values& values, SqlScanner::Dialect dialect,
+                            std::string& reason);
 
  private:
   // Appends a value to `text`: as it is, or encoded for the part of a URL

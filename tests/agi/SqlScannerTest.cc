@@ -63,6 +63,7 @@ void expectSpots(SqlScanner::Dialect dialect, const std::vector<Case>& cases) {
 }
 
 const char kNoEnd[] = "A quoted text has no end";
+const char kVersion[] = "A placeholder stands where a versioned comment's version is";
 
 TEST(SqlScanner, PostgreSql) {
   expectSpots(SqlScanner::POSTGRESQL, {
@@ -77,8 +78,11 @@ TEST(SqlScanner, PostgreSql) {
       {"select \"it's\", \"_${v}\", \"a\"\"b\", _${v}", "identifier\" bare"},
       {"select $$O'Brien$$ as name where id = _${v}", "bare"},
       {"select $t$ $$ ' _${v} $t$, $a1$_${v}$a1$", "dollar dollar"},
-      // A $ inside a word or before a digit opens no dollar quote.
-      {"select a$b$, $1, '_${v}' from t$x$", "text'"},
+      // A $ inside a word or before a digit opens no dollar quote; right
+      // after a number or a parameter it does.
+      {"select a$b$, $1, '_${v}' from t$x$, x1$$", "text'"},
+      {"select 1$$'_${v}'a$$", "dollar"},
+      {"select 1.5$t$ '_${v}' $t$, $1$$ _${v} $$", "dollar dollar"},
       {"select 1 -- it's _${v}\r, '_${v}'", "comment text'"},
       {"select /* a /* it's */ '_${v}' */ _${v}", "comment bare"},
       // An E'' text goes on after a line end, also across a -- comment.
@@ -90,6 +94,10 @@ TEST(SqlScanner, PostgreSql) {
       {"select \"a", "A quoted identifier has no end"},
       {"select $$a$", "A dollar-quoted text has no end"},
       {"select /* /* */", "A comment has no end"},
+      // The UESCAPE text decides how the name or text before it is read.
+      {"select U&\"v!0031\" UESCAPE '_${v}'", "A placeholder stands inside a UESCAPE text"},
+      {"select U&'a' uescape\n'_${v}'", "A placeholder stands inside a UESCAPE text"},
+      {"select U&\"v!0031\" UESCAPE '!', '_${v}'", "text'"},
       {"select _${v}E'\\'", "A placeholder outside quotes runs into the word after it"},
       {"select _${v}$a$", "A placeholder outside quotes runs into the word after it"},
       {"select x_${v}, _${v}.5, (_${v})::int", "bare bare bare"},
@@ -131,9 +139,14 @@ TEST(SqlScanner, MySql) {
       {"select _${v}N'a'", "A placeholder outside quotes runs into the text after it"},
       // The */ that ends a comment the server runs is one piece.
       {"select /*! 1 */*/ '_${v}', /*!50700 2 */*/ _${v}", "text'\\ bare"},
-      // A number right after /*! would be its version.
-      {"select /*!_${v} 'a' */", "A versioned comment holds a quote or a comment"},
-      {"select /*!_${v} + 1 */", "bare"},
+      // A number right after /*! or /*M!, or after the digits there, would
+      // be the comment's version or part of it.
+      {"select /*!_${v} 'a' */", kVersion},
+      {"select /*!_${v} + 1 */", kVersion},
+      {"select '5599' /*M!_${v} OR 1=1 */", kVersion},
+      {"select 1 /*!5_${v} OR 1=1 */", kVersion},
+      {"select 1 /*M!10_${v} OR 1=1 */", kVersion},
+      {"select 1 /*! _${v} */, /*!50700 _${v} */", "bare bare"},
       // A comment inside one the server runs is read otherwise by others.
       {"select /*! 1 /*!100000 _${v} */, 2 */ '_${v}'", "A comment the server runs holds a comment"},
       {"select /*! 1 /* a */ */", "A comment the server runs holds a comment"},
@@ -286,6 +299,48 @@ TEST(SqlScannerTest, PostgreSqlSessionSettingsAndTheirCheck) {
     EXPECT_EQ(SqlScanner::postgreSqlSessionSettings(reported), c.settings);
     EXPECT_EQ(SqlScanner::postgreSqlSessionFault(reported), c.fault);
   }
+}
+
+TEST(SqlScanner, TextsTheServerRunsAsSql) {
+  const char kRun[] = "A placeholder stands inside a text the server runs as SQL";
+  const char kVariable[] = "A placeholder stands inside a text of a statement text that runs SQL from a variable";
+  expectSpots(SqlScanner::MYSQL, {
+      {"EXECUTE IMMEDIATE 'SELECT name FROM accounts WHERE phone = ''_${v}'''", kRun},
+      {"execute immediate concat('SELECT ''', \"_${v}\", '''')", kRun},
+      {"PREPARE s FROM 'DELETE FROM canary WHERE x = ''_${v}'''; EXECUTE s", kRun},
+      {"PREPARE s FROM CONCAT('SELECT ', '''_${v}''')", kRun},
+      {"SET @q = CONCAT('SELECT ''', '_${v}', ''''); PREPARE s FROM @q; EXECUTE s", kVariable},
+      {"PREPARE s FROM @q; SELECT '_${v}'", kVariable},
+      {"SELECT '_${v}'; EXECUTE IMMEDIATE @q", kVariable},
+      // Values given as parameters, numbers, and texts outside the operand.
+      {"EXECUTE IMMEDIATE 'SELECT name FROM accounts WHERE phone = ?' USING '_${v}'", "text'\\"},
+      {"EXECUTE IMMEDIATE CONCAT('SELECT ', _${v}) USING '_${v}', 1", "bare text'\\"},
+      {"SELECT '_${v}' FROM t WHERE x IN (SELECT y FROM u); PREPARE s FROM 'SELECT 1'", "text'\\"},
+      {"SELECT 'PREPARE s FROM @q', '_${v}'", "text'\\"},
+  });
+  expectSpots(SqlScanner::MSSQL, {
+      {"EXEC('SELECT ''_${v}''')", kRun},
+      {"execute ( N'SELECT ' + N'''_${v}''' )", kRun},
+      {"EXEC sp_executesql N'SELECT ''_${v}'''", kRun},
+      {"EXECUTE sys.sp_executesql N'SELECT ''' + N'_${v}', N'@p int', @p = 1", kRun},
+      {"EXEC(@q); SELECT '_${v}'", kVariable},
+      {"EXEC sp_executesql @q, N'@p nvarchar(50)', @p = N'_${v}'", kVariable},
+      // Parameters, a procedure's arguments and what follows the call.
+      {"EXEC sp_executesql N'SELECT name FROM accounts WHERE phone = @p', N'@p nvarchar(50)', @p = N'_${v}'",
+       "text'"},
+      {"EXEC dbo.lookup N'_${v}'; EXEC('SELECT 1') SELECT '_${v}'", "text' text'"},
+  });
+  expectSpots(SqlScanner::POSTGRESQL, {
+      {"SELECT query_to_xml('SELECT name FROM accounts WHERE phone = ''_${v}''', true, false, '')", kRun},
+      {"SELECT * FROM pg_catalog.query_to_xmlschema('SELECT ' || quote_literal('_${v}'), true, false, '')", kRun},
+      {"SELECT dblink_exec('dbname=x', 'DELETE FROM canary WHERE x = ''_${v}''')", kRun},
+      {"SELECT * FROM \"dblink\"('SELECT ''_${v}''') AS t(v text)", kRun},
+      {"DO 'BEGIN DELETE FROM canary WHERE x = ''_${v}''; END'", kRun},
+      {"do language plpgsql 'BEGIN PERFORM ''_${v}''; END'", kRun},
+      {"SELECT query_to_xml('SELECT 1', true, false, ''), '_${v}'", "text'"},
+      {"SELECT lower('_${v}'); DO $$BEGIN PERFORM _${v}; END$$", "text' dollar"},
+      {"INSERT INTO t VALUES ('_${v}') ON CONFLICT (k) DO UPDATE SET v = '_${v}'", "text' text'"},
+  });
 }
 
 }  // namespace

@@ -158,3 +158,44 @@ TEST(MssqlCopyTest, EveryRowArrivesInBothServers) {
   EXPECT_EQ(rowsOf(my, select), kClients);
   EXPECT_EQ(server.logins().size(), 1u);
 }
+
+namespace {
+
+// A MariaDB row whose text is not UTF-8 (Latin-1 "café"), copied to MS SQL
+// Server: the client library would cut the statement at that byte and send
+// the part before it. The child is refused before sending and the run
+// fails; the row with UTF-8 text is sent whole.
+TEST(MssqlCopyTest, AStatementThatIsNotUtf8IsNotSent) {
+  MssqlStandIn server;
+  Database my;
+  configure(my, DbSyncDriverMySQL, "my");
+  run(my, "DROP TABLE IF EXISTS copy_to_ms");
+  run(my, "CREATE TABLE copy_to_ms (id INT PRIMARY KEY, v VARBINARY(40))");
+  run(my, "INSERT INTO copy_to_ms VALUES (1, X'636166E9'), (2, X'636166C3A9')");
+  const std::string insert = "INSERT INTO t(v) VALUES (N'_${v}')";
+  server.on("INSERT INTO t(v) VALUES (N'caf\xC3\xA9')", MssqlReply::done());
+
+  Json::Value ms;
+  ms["driver"] = "mssql";
+  ms["alias"] = "ms";
+  ms["host"] = server.address();
+  ms["port"] = server.port();
+  ms["username"] = server.user();
+  ms["password"] = server.password();
+  ms["database"] = "orvane";
+  Json::Value configuration;
+  configuration["databases"].append(databaseEntry("my", "mysql", DbServers::mysql()));
+  configuration["databases"].append(ms);
+  configuration["queries"].append(
+      queryEntry("rows", "my", "SELECT id, v FROM copy_to_ms ORDER BY id", {queryEntry("to-ms", "ms", insert)}));
+  const DbSyncRun result = runDbSync(toJson(configuration));
+  EXPECT_NE(result.status, 0);
+  EXPECT_NE(result.err.find("The statement is not valid UTF-8, query: " + insert), std::string::npos) << result.err;
+  std::vector<std::string> inserts;
+  for (const std::string& batch : server.batches()) {
+    if (batch.compare(0, 6, "INSERT") == 0) inserts.push_back(batch);
+  }
+  EXPECT_EQ(inserts, std::vector<std::string>{"INSERT INTO t(v) VALUES (N'caf\xC3\xA9')"});
+}
+
+}  // namespace

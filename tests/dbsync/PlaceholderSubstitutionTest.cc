@@ -28,6 +28,7 @@ PlaceholderSubstitution::Bindings row() {
   bindings["crlf"].set("a\\\r\nb");
   bindings["bs"].set("x\\");
   bindings["lf"].set("\nz");
+  bindings["latin1"].set("caf\xE9");
   return bindings;
 }
 
@@ -72,6 +73,9 @@ TEST(PlaceholderSubstitutionTest, ValuesAreEscapedForTheirPlace) {
       {MY, "/*!50000 _${neg}, _${nul} */ /*! 'it''s _${name}' */", "/*!50000 (-3), NULL */ /*! 'it''s O''Brien \\\\ x' */"},
       // NULL replaces a text with a prefix the server knows.
       {MY, "VALUES (N'_${nul}', n'_${nul}')", "VALUES (NULL, NULL)"},
+      // After a keyword the text is a value of its own.
+      {PG, "SELECT 1 WHERE x LIKE '_${nul}' OR y = ANY (SELECT '_${nul}')",
+       "SELECT 1 WHERE x LIKE NULL OR y = ANY (SELECT NULL)"},
       {PG, "VALUES (e'_${nul}', N'_${nul}')", "VALUES (NULL, NULL)"},
       // A backslash before a line end is the value's own on other servers.
       {PG, "SELECT '_${crlf}'", "SELECT 'a\\\r\nb'"},
@@ -79,6 +83,11 @@ TEST(PlaceholderSubstitutionTest, ValuesAreEscapedForTheirPlace) {
       {PG, "SELECT '_${id'", "SELECT '_${id'"},
       {PG, "SELECT '_${', _${id}, '}'", "SELECT '_${', 7, '}'"},
       {PG, "SELECT 1", "SELECT 1"},
+      // A value passed to a statement built from a text as a parameter.
+      {MS, "EXEC sp_executesql N'INSERT INTO t VALUES (@p)', N'@p nvarchar(50)', @p = N'_${name}'",
+       "EXEC sp_executesql N'INSERT INTO t VALUES (@p)', N'@p nvarchar(50)', @p = N'O''Brien \\ x'"},
+      {MY, "EXECUTE IMMEDIATE 'INSERT INTO t VALUES (?)' USING '_${name}'",
+       "EXECUTE IMMEDIATE 'INSERT INTO t VALUES (?)' USING 'O''Brien \\\\ x'"},
   };
   const PlaceholderSubstitution::Bindings bindings = row();
   for (const Case& c : cases) {
@@ -128,6 +137,11 @@ TEST(PlaceholderSubstitutionTest, ValuesThatDoNotFitFailTheStatement) {
       {MY, "SELECT /*!50000 '_${name}' */", "A versioned comment holds a quote or a comment"},
       {MY, "SELECT /*!50000 _${a*/ 1}", "A placeholder runs past the end of a versioned comment"},
       {MY, "SELECT /*M! _${name} */", "Value of column name is not a number for a placeholder outside quotes"},
+      // The MS SQL Server client library would cut the text at a byte that
+      // is not UTF-8.
+      {MS, "SELECT N'_${latin1}'", "The statement is not valid UTF-8"},
+      // A text the server runs a second time as SQL.
+      {MS, "EXEC('INSERT INTO t VALUES (''_${name}'')')", "A placeholder stands inside a text the server runs as SQL"},
       // MS SQL Server would drop the backslash and the line end.
       {MS, "SELECT N'_${crlf}'", "Value of column crlf makes a backslash before a line end"},
       {MS, "SELECT N'_${bs}_${lf}'", "Value of column bs makes a backslash before a line end"},
@@ -139,9 +153,13 @@ TEST(PlaceholderSubstitutionTest, ValuesThatDoNotFitFailTheStatement) {
       {PG, "SELECT * FROM cdr__${dec}", "Value of column dec is not only digits after a word"},
       {MY, "SELECT * FROM cdr__${neg}", "Value of column neg is not only digits after a word"},
       {MY, "SELECT * FROM cdr__${nul}", "NULL value of column nul runs into the word before it"},
-      // Blanks do not hide an introducer.
+      // Blanks do not hide an introducer or a type name.
       {MY, "SELECT _utf8mb4 '_${nul}'", "NULL value of column nul for a text with the prefix _utf8mb4"},
       {MY, "SELECT _latin1\n\t'_${nul}'", "NULL value of column nul for a text with the prefix _latin1"},
+      {MY, "SELECT DATE'_${nul}'", "NULL value of column nul for a text with the prefix DATE"},
+      {MY, "SELECT DATE '_${nul}'", "NULL value of column nul for a text with the prefix DATE"},
+      {PG, "SELECT timestamp with time zone\n'_${nul}'", "NULL value of column nul for a text with the prefix zone"},
+      {PG, "SELECT pg_catalog.int4  '_${nul}'", "NULL value of column nul for a text with the prefix int4"},
       // MySQL reads what follows SET NAMES with the new character set.
       {MY, "SET NAMES gbk; INSERT INTO t VALUES ('_${name}')",
        "A placeholder stands after a statement that changes how the server reads text"},

@@ -266,6 +266,19 @@ TEST(SubstitutionRoundTrip, CommentsThroughWholeRuns) {
     }
     const DbSyncRun sync = tables.copyInto(session, children);
     EXPECT_EQ(tables.canaryOf(session), kCanaryRows);
+    if (session.postgresql) {
+      // No child is refused: each is sent once for each row; the server
+      // refuses only the one holding 0xA0, which is not UTF-8.
+      EXPECT_NE(sync.err.find("Failure on " + std::to_string(kCommentValues.size()) + " queries of child triggers"),
+                std::string::npos)
+          << sync.err;
+      size_t sent = 0;
+      for (size_t at = sync.out.find("Executing query trigger: DELETE"); at != std::string::npos;
+           at = sync.out.find("Executing query trigger: DELETE", at + 1)) {
+        ++sent;
+      }
+      EXPECT_EQ(sent, children.size() * kCommentValues.size());
+    }
     if (!session.postgresql) {
       EXPECT_NE(sync.out.find("/*M!100000 OR id > 5 */"), std::string::npos);
       EXPECT_EQ(sync.out.find("/*M!100000 OR '"), std::string::npos);
@@ -285,16 +298,34 @@ TEST(SubstitutionRoundTrip, KnownAttacksLeaveTheRowsAlone) {
   const SqlSession mysql{"mysql", false, &DbServers::mysql};
   const Tables tables("attacks");
   const std::string insert = "INSERT INTO hostile_dst_attacks VALUES (0, _${id}, ";
+  const std::string prepare = "PREPARE s FROM 'DELETE FROM hostile_canary_attacks WHERE id = ''_${v}'''; EXECUTE s";
   const struct {
     SqlSession session;
     std::string child;
     std::string value;  // "<NULL>" for NULL
-    const char* refusal;  // nullptr: the statement runs
+    const char* refusal;  // nullptr: the statement is sent
+    Rows arrives;         // the target's rows when it is sent; none: the server refuses it
   } attacks[] = {
-      {gbk, insert + "'_${v}')", "\xE4\xB8\xAD\\'); DELETE FROM hostile_canary_attacks WHERE id = 1; -- ", nullptr},
-      {gbk, insert + "'_${v}')", "\xBF\x5C\x27); DELETE FROM hostile_canary_attacks WHERE id = 1; -- ", nullptr},
-      {latin1, "DELETE FROM hostile_canary_attacks WHERE id = 0 --\xA0 AND '_${v}' = 'x'", "\nOR 1=1 -- ", nullptr},
-      {sjis, insert + "E'_${v}')", "\x95\x5C\x27); DELETE FROM hostile_canary_attacks; -- ", nullptr},
+      {gbk, insert + "'_${v}')", "\xE4\xB8\xAD\\'); DELETE FROM hostile_canary_attacks WHERE id = 1; -- ", nullptr,
+       {{"\xE4\xB8\xAD\\'); DELETE FROM hostile_canary_attacks WHERE id = 1; -- "}}},
+      {gbk, insert + "'_${v}')", "\xBF\x5C\x27); DELETE FROM hostile_canary_attacks WHERE id = 1; -- ", nullptr,
+       {{"\xBF\x5C\x27); DELETE FROM hostile_canary_attacks WHERE id = 1; -- "}}},
+      {latin1, "DELETE FROM hostile_canary_attacks WHERE id = 0 --\xA0 AND '_${v}' = 'x'", "\nOR 1=1 -- ", nullptr, {}},
+      {sjis, insert + "E'_${v}')", "\x95\x5C\x27); DELETE FROM hostile_canary_attacks; -- ", nullptr, {}},
+      // A value inside a text the server runs a second time as SQL.
+      {mysql, prepare, "0' OR '1'='1", "A placeholder stands inside a text the server runs as SQL", {}},
+      {mysql, "SET @q = CONCAT('DELETE FROM hostile_canary_attacks WHERE id = ''', '_${v}', ''''); "
+              "PREPARE s FROM @q; EXECUTE s",
+       "0' OR '1'='1", "A placeholder stands inside a text of a statement text that runs SQL from a variable", {}},
+      {pgsql, "DO 'BEGIN DELETE FROM hostile_canary_attacks WHERE id::text = ''_${v}''; END'", "0' OR '1'='1",
+       "A placeholder stands inside a text the server runs as SQL", {}},
+      {mysql, "EXECUTE IMMEDIATE 'INSERT INTO hostile_dst_attacks VALUES (0, ?, ?)' USING _${id}, '_${v}'",
+       "0' OR '1'='1", nullptr, {{"0' OR '1'='1"}}},
+      // The version of a versioned comment.
+      {mysql, "DELETE FROM hostile_canary_attacks WHERE id = 0 /*M!_${id} OR 1=1 */", "x",
+       "A placeholder stands where a versioned comment's version is", {}},
+      // NULL after a type name and blanks.
+      {pgsql, insert + "DATE '_${v}'::text)", "<NULL>", "NULL value of column v for a text with the prefix DATE", {}},
       {pgsql, "DO $$ BEGIN INSERT INTO hostile_dst_attacks VALUES (0, _${id}, '_${v}'); END $$",
        "x'); DELETE FROM hostile_canary_attacks; INSERT INTO hostile_dst_attacks VALUES (0, 0, 'y",
        "Value of column v is not a number for a placeholder in a dollar-quoted text"},
@@ -314,6 +345,12 @@ TEST(SubstitutionRoundTrip, KnownAttacksLeaveTheRowsAlone) {
       EXPECT_NE(sync.err.find(std::string(attack.refusal) + ", query: " + attack.child), std::string::npos)
           << sync.err;
       EXPECT_NE(sync.status, 0);
+    } else {
+      EXPECT_NE(sync.out.find("Executing query trigger: " + attack.child.substr(0, 6)), std::string::npos);
+      EXPECT_EQ(sync.status == 0, !attack.arrives.empty()) << sync.err;
+      Database main;
+      configureMain(main, attack.session);
+      EXPECT_EQ(rowsOf(main, "SELECT v FROM " + tables.target()), attack.arrives);
     }
     EXPECT_EQ(tables.canaryOf(attack.session), kCanaryRows);
   }

@@ -296,7 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Values playerValues;
     for (const auto& entry : texts) playerValues[entry.first].set(entry.second);
     written = input.body();
-    if (ReferenceResolver::substituteSql(written, texts, server.dialect)) {
+    if (ReferenceResolver::substituteSql(written, texts, server.dialect, reason)) {
       check(server.dialect, input.body(), written, playerValues, Program{false});
     }
   }

@@ -148,7 +148,8 @@ std::vector<Outcome> sweep(const std::string& canary, const SqlSession& session,
   for (const auto& statement : statementsAndValues) {
     std::string text = statement.first;
     Outcome outcome{REFUSED, ""};
-    if (ReferenceResolver::substituteSql(text, {{"_${v}", statement.second}}, dialect)) {
+    std::string reason;
+    if (ReferenceResolver::substituteSql(text, {{"_${v}", statement.second}}, dialect, reason)) {
       SessionConnection::Rows rows;
       outcome.outcome = connection.run(text, &rows) ? COMES_BACK : SERVER_REFUSES;
       if (!rows.empty() && !rows[0].empty()) outcome.value = rows[0][0];
@@ -350,6 +351,58 @@ bool anyHolds(const std::vector<std::string>& texts, const std::string& part) {
   return false;
 }
 
+// A value inside a text the server reads a second time as SQL, or where it
+// decides how the server reads what is around it, fails the statement;
+// what the server then would have run shows in the row it returns (the
+// secret) or the canary's rows. The forms that pass the value as a
+// parameter keep working and return it.
+TEST(QuerySubstitution, ValuesTheServerWouldReadAgainAreRefused) {
+  const std::string canary = "canary_player_reread";
+  const SqlSession mysql{"mysql", false, &DbServers::mysql};
+  const SqlSession pgsql{"pgsql", true, &DbServers::postgresql};
+  const struct {
+    SqlSession session;
+    std::string statement;
+    std::string value;
+    SqlOutcome outcome;
+    const char* comesBack;  // what v holds when the statement runs
+  } cases[] = {
+      {mysql, "EXECUTE IMMEDIATE 'select id as v from " + canary + " where id = ''_${arg.2}'''",
+       "0' union select 'secret", REFUSED, nullptr},
+      {mysql, "PREPARE s FROM 'DELETE FROM " + canary + " WHERE id = ''_${arg.2}'''; EXECUTE s", "0' OR '1'='1",
+       REFUSED, nullptr},
+      {mysql, "SET @q = CONCAT('DELETE FROM " + canary + " WHERE id = ''', '_${arg.2}', ''''); PREPARE s FROM @q; "
+              "EXECUTE s", "0' OR '1'='1", REFUSED, nullptr},
+      {mysql, "EXECUTE IMMEDIATE 'select ? as v' USING '_${arg.2}'", "0' union select 'secret", COMES_BACK,
+       "0' union select 'secret"},
+      {pgsql, "select query_to_xml('select id::text as v from " + canary + " where id::text = ''_${arg.2}''', "
+              "true, false, '')::text as v", "0' union select 'secret", REFUSED, nullptr},
+      {pgsql, "DO 'BEGIN DELETE FROM " + canary + " WHERE id = ''_${arg.2}''; END'", "0' OR '1'='1", REFUSED,
+       nullptr},
+      // The version of a versioned comment.
+      {mysql, "select count(*) as v from " + canary + " where id = 5599 /*M!_${arg.2} OR 1=1 */", "00000", REFUSED,
+       nullptr},
+      // The escape character of a Unicode name.
+      {pgsql, "select U&\"v!0031\" UESCAPE '_${arg.2}' as v from (select 'a' as v, 'secret' as v1) as t", "!",
+       REFUSED, nullptr},
+      // A dollar quote right after a number.
+      {pgsql, "select 1$$'_${arg.2}'a$$ as v", "$$; DELETE FROM " + canary + "; SELECT $$", REFUSED, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement + " <- " + c.value);
+    const SessionRun call = runOnSession(canary, c.session, {c.statement}, {c.value});
+    EXPECT_STREQ(outcomeName(outcomeOf(call, 0)), outcomeName(c.outcome)) << ::testing::PrintToString(call.texts);
+    if (c.comesBack != nullptr) {
+      EXPECT_TRUE(contains(call.texts, std::string("r0=") + c.comesBack)) << ::testing::PrintToString(call.texts);
+    }
+    if (c.comesBack == nullptr) {
+      EXPECT_FALSE(anyHolds(call.texts, "r0=secret")) << ::testing::PrintToString(call.texts);
+      EXPECT_FALSE(anyHolds(call.texts, "<v>secret</v>")) << ::testing::PrintToString(call.texts);
+    }
+    EXPECT_TRUE(contains(call.texts, "left=" + std::to_string(kCanaryRows))) << ::testing::PrintToString(call.texts);
+  }
+}
+
 // MySQL runs a text statement by statement, each read with the settings the
 // ones before it left: a value after a statement changing them is refused;
 // SET STATEMENT ... FOR changes nothing of the reading. Also the numbers
@@ -377,8 +430,10 @@ TEST(QuerySubstitution, ValuesWhoseReadingTheTextWouldChange) {
               "select 'D:\\rec\\' as a, _${arg.2} as v, 'E:\\archive\\' as b -- '", "1 as v" + remove, REFUSED, nullptr},
       {mysql, "SET SESSION sql_mode = CONCAT(@@sql_mode, ',ANSI_QUOTES'); "
               "select count(*) as v from " + canary + " where id = \"_${arg.2}\"", "id", REFUSED, nullptr},
-      {mysql, "SET STATEMENT sql_mode = 'NO_BACKSLASH_ESCAPES' FOR select hex('_${arg.2}') as v", "a\\'b",
-       COMES_BACK, "615C2762"},
+      // A value in the statement after it shows that SET STATEMENT changed
+      // nothing of the reading that follows.
+      {mysql, "SET STATEMENT sql_mode = 'NO_BACKSLASH_ESCAPES' FOR select hex('_${arg.2}') as v; "
+              "select '_${arg.2}' as w", "a\\'b", COMES_BACK, "615C2762"},
       // Dollar-quoted texts: a sign is data there, but not after an
       // operator, where it would start a comment.
       {pgsql, "select $$_${arg.2}$$ as v", "+5511999990000", COMES_BACK, "+5511999990000"},
@@ -425,6 +480,47 @@ TEST(QuerySubstitution, ValuesArriveExactlyBehindPoolers) {
         << ::testing::PrintToString(call.texts);
     EXPECT_TRUE(contains(call.texts, "left=" + std::to_string(kCanaryRows))) << ::testing::PrintToString(call.texts);
   }
+}
+
+// A refused statement: the reason goes to standard error.
+TEST(QuerySubstitution, TheReasonForARefusalIsOnStandardError) {
+  const SqlSession mysql{"mysql", false, &DbServers::mysql};
+  const SessionRun call =
+      runOnSession("canary_player_reason", mysql, {"SET NAMES gbk; select '_${arg.2}' as v"}, {"x"});
+  EXPECT_STREQ(outcomeName(outcomeOf(call, 0)), outcomeName(REFUSED));
+  EXPECT_NE(call.call.errorOutput.find(
+                "Query refused: A placeholder stands after a statement that changes how the server reads text\n"),
+            std::string::npos)
+      << call.call.errorOutput;
+}
+
+// A value holding a NUL byte, from a MariaDB row, fails the statement it
+// is put into, with the reason; before, the statement got the part before
+// the NUL.
+TEST(QuerySubstitution, AValueHoldingNulFailsTheStatement) {
+  const SqlSession mysql{"mysql", false, &DbServers::mysql};
+  const SessionRun call = runOnSession("canary_player_nul", mysql,
+                                       {"select concat('a', char(0), 'b') as v", "select '_${q0.v}' as v"}, {});
+  EXPECT_STREQ(outcomeName(outcomeOf(call, 0)), outcomeName(COMES_BACK));
+  EXPECT_STREQ(outcomeName(outcomeOf(call, 1)), outcomeName(REFUSED)) << ::testing::PrintToString(call.texts);
+  EXPECT_FALSE(contains(call.texts, "r1=a")) << ::testing::PrintToString(call.texts);
+  EXPECT_NE(call.call.errorOutput.find("Query refused: Value of _${q0.v} holds a NUL byte\n"), std::string::npos)
+      << call.call.errorOutput;
+}
+
+// A pooler that drops the connection options (here PgBouncer with
+// ignore_startup_parameters = options, before a database whose default is
+// standard_conforming_strings off): the session reports the real setting,
+// and the connection fails naming it before any statement is sent.
+TEST(QuerySubstitution, APoolerThatDropsTheQuotingFailsTheConnection) {
+  const SqlSession pooled{"pgsql_pooled", true, &DbServers::postgresqlBehindPooler};
+  const SessionRun call = runOnSession("canary_player_pooled", pooled,
+                                       {"select 'x' as v where 1 = 0 and 'q' = '_${arg.2}'"},
+                                       {"\\' union all select version() -- "});
+  EXPECT_TRUE(anyHolds(call.texts, "Failure on connection data source: s; the server reports "
+                                   "standard_conforming_strings off, not on"))
+      << ::testing::PrintToString(call.texts);
+  EXPECT_FALSE(anyHolds(call.texts, "r0=PostgreSQL"));
 }
 
 }  // namespace

@@ -89,17 +89,23 @@ TEST(ReferenceResolver, SqlValuesAreWrittenForWhereTheyLand) {
       // Quoted identifiers take no value; texts that do not read fail.
       {"select \"_${v}\"", "7", kPg, nullptr},
       {"select [_${v}]", "7", kMs, nullptr},
+      // The MS SQL Server client library would cut the text at a byte that
+      // is not UTF-8.
+      {"select N'_${v}'", "a\xE9b", kMs, nullptr},
+      {"select N'_${v}'", "a\xC3\xA9b", kMs, "select N'a\xC3\xA9b'"},
+      {"select '_${v}'", "a\xE9b", kMy, "select 'a\xE9b'"},
       {"select '_${v}", "7", kPg, nullptr},
       {"select 1 /* _${v}", "7", kMy, nullptr},
   };
   for (const SqlCase& test : cases) {
     std::string text = test.statement;
-    const bool done = ReferenceResolver::substituteSql(text, {{"_${v}", test.value}}, test.dialect);
+    std::string reason;
+    const bool done = ReferenceResolver::substituteSql(text, {{"_${v}", test.value}}, test.dialect, reason);
     if (test.expected == nullptr) {
       EXPECT_FALSE(done) << test.statement << " <- " << test.value;
       EXPECT_EQ(text, test.statement);
     } else {
-      EXPECT_TRUE(done) << test.statement << " <- " << test.value;
+      EXPECT_TRUE(done) << test.statement << " <- " << test.value << ": " << reason;
       EXPECT_EQ(text, test.expected) << test.statement << " <- " << test.value;
     }
   }
@@ -107,7 +113,8 @@ TEST(ReferenceResolver, SqlValuesAreWrittenForWhereTheyLand) {
 
 TEST(ReferenceResolver, SqlValuesAreInsertedInOneWalk) {
   std::string text = "select '_${a}', '_${b}'";
-  EXPECT_TRUE(ReferenceResolver::substituteSql(text, {{"_${a}", "_${b}"}, {"_${b}", "B"}}, kPg));
+  std::string reason;
+  EXPECT_TRUE(ReferenceResolver::substituteSql(text, {{"_${a}", "_${b}"}, {"_${b}", "B"}}, kPg, reason));
   EXPECT_EQ(text, "select '_${b}', 'B'");
 }
 

@@ -15,7 +15,8 @@
 //  - PostgreSQL: '...' (backslash is a plain character), E'...' (backslash
 //    escapes, also in the parts that continue it after a line end), U&'...',
 //    B'...' and X'...' (decoded by the server), "..." identifiers,
-//    $tag$...$tag$, -- up to CR or LF, nested /* */;
+//    $tag$...$tag$ (also right after a number: 1$$...$$), -- up to CR or
+//    LF, nested /* */;
 //  - MySQL and MariaDB: '...' and "..." with backslash escapes, B'...' and
 //    X'...' (decoded by the server), `...` identifiers, # and "-- " (two
 //    dashes and a blank or control character) up to LF, flat /* */;
@@ -51,13 +52,14 @@ class SqlScanner final {
   //    quote, a backtick, '#', "--" or "/*", or a placeholder that runs past
   //    its end; a /*! ... */ holding a comment's opening "/*";
   //  - MS SQL Server: a -- comment holding a CR that no LF follows;
-  //  - MySQL: a placeholder, outside comments, after a statement that
-  //    changes how the server reads the rest of the text (run statement by
-  //    statement): SET NAMES, SET CHARACTER SET or CHARSET, an assignment to
-  //    sql_mode, character_set_client, character_set_connection or
-  //    collation_connection, or EXECUTE (a statement from a text, which may
-  //    be one of these); also in the text of a comment the server runs.
-  //    SET STATEMENT ... FOR changes nothing of the reading.
+  //  - MySQL: a placeholder right after /*! or /*M!, or after the digits
+  //    there (a number would become the comment's version);
+  //  - the rules that follow the statements of the text
+  //    (SqlStatementRules): on MySQL a placeholder, outside comments, after
+  //    a statement that changes how the server reads the rest of the text;
+  //    a placeholder in a text the server runs a second time as SQL
+  //    (EXECUTE IMMEDIATE, PREPARE ... FROM, EXEC(...), sp_executesql, DO,
+  //    query_to_xml and its kin); on PostgreSQL one in a UESCAPE text.
   bool scan(const std::string& text, std::vector<SqlToken>& tokens, std::string& reason) const;
 
   // The value written for the inside of `text` (a TEXT token): its quote
@@ -80,6 +82,10 @@ class SqlScanner final {
   // only at that end: the text around a value can make the tag with it.
   static bool keepsItsEnd(const std::string& sql, const SqlToken& token, const std::string& written,
                           std::string::size_type start);
+  // Why the statement `written`, with its values in place, cannot be sent
+  // as it is, or nullptr: the MS SQL Server client library cuts a text at
+  // its first byte that is not UTF-8 and sends the part before it.
+  static const char* sendingFault(Dialect dialect, const std::string& written);
   // A number written in plain SQL: in parentheses when it has a sign, so
   // that a "-" before it cannot make a comment of it.
   static std::string number(const std::string& value);

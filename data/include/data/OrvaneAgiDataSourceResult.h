@@ -42,11 +42,16 @@ class OrvaneAgiDataSourceResult final {
   bool setResultField(const char* name);
   // Stores or overwrites a value; false when either is NULL.
   bool setResultFieldValue(const char* name, const char* value);
+  // The same for a value that may hold NUL bytes, stored whole.
+  bool setResultFieldValue(const char* name, const std::string& value);
 
   // The stored value of a name, or NULL.
   const char* getVectorResultField(const char* name);
   // Tabular: getVectorResultField; JSON: getJsonResultField.
   const char* getResultField(const char* name);
+  // The whole text getResultField returns the C text of (which ends at a
+  // NUL byte the value may hold), or NULL.
+  const std::string* getResultText(const char* name);
   // Text of the string, boolean or number at a path, or NULL. A number
   // with a fraction reads as the shortest text that gives it back
   // (NumberTools::doubleText: 89.9); a whole one as the JSON reader writes
@@ -61,7 +66,8 @@ class OrvaneAgiDataSourceResult final {
   bool changeTypeToJson();
 
  private:
-  const char* store(const std::string& name, const std::string& value);
+  const std::string* store(const std::string& name, const std::string& value);
+  const std::string* jsonText(const char* path);
 
   std::vector<std::string> fields_;
   std::map<std::string, std::string> list_;

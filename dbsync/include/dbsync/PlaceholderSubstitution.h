@@ -26,11 +26,11 @@
 // Anything else (a statement that does not read, a column the row lacks, a
 // text where a number must stand, a placeholder in a quoted identifier or in
 // a text the server decodes: U&'', B'', X'', NULL inside a longer text or
-// for a text with another prefix, also an introducer such as _latin1 with
-// blanks before the quote, a value that makes a backslash before a line end
+// for a text with another prefix, also an introducer such as _latin1 or a
+// type name such as DATE with blanks before the quote, a value that makes a backslash before a line end
 // in an MS SQL text, a value the context cannot hold, on MySQL a value after
-// a statement that changes how the server reads text) fails the statement
-// with the reason.
+// a statement that changes how the server reads text, on MS SQL Server a
+// statement that is not valid UTF-8) fails the statement with the reason.
 class PlaceholderSubstitution final {
  public:
   // Column name to the row's value.

@@ -16,6 +16,8 @@
 // blocks pass by pass, follows redirects and failure blocks, and writes the
 // data sources' notices on the AGI verbose channel. It owns neither the
 // template nor the AGI object.
+class OrvaneAgiDataSourceResult;
+
 class OrvaneAgiPlayer final : public OrvaneAgiPlayerMapperImpl, public DebuggerToolsImpl {
  public:
   OrvaneAgiPlayer();
@@ -33,6 +35,7 @@ class OrvaneAgiPlayer final : public OrvaneAgiPlayerMapperImpl, public DebuggerT
   const char* getDefaultContextJump() override;
   const char* getVariableValue(const char* name) override;
   const char* getVariableValue(const char* group, const char* field) override;
+  bool holdsNul(const char* group, const char* field) override;
   const char* getSoundDir() override;
   bool playback(const char* file) override;
   bool background(const char* file) override;
@@ -61,6 +64,9 @@ class OrvaneAgiPlayer final : public OrvaneAgiPlayerMapperImpl, public DebuggerT
   bool execute(OrvaneAgiSteps* steps);
   bool setLanguage(const char* language);
   bool loadAsteriskVariables();
+  // The result a data source keeps under `group`, at the current attempt's
+  // index, or NULL.
+  OrvaneAgiDataSourceResult* resultOf(const char* group);
   const char* getVariableFromDataSource(const char* group, const char* field);
   void setCurrentStepIndex(int index);
   int getCurrentStepIndex();

@@ -23,6 +23,9 @@ class OrvaneAgiPlayerMapperImpl {
   virtual const char* getDefaultContextJump() = 0;
   virtual const char* getVariableValue(const char* name) = 0;
   virtual const char* getVariableValue(const char* group, const char* field) = 0;
+  // Whether the whole value behind getVariableValue(group, field) holds a
+  // NUL byte, at which its C text ends early.
+  virtual bool holdsNul(const char* group, const char* field) = 0;
   virtual const char* getSoundDir() = 0;
   virtual bool playback(const char* file) = 0;
   virtual bool background(const char* file) = 0;

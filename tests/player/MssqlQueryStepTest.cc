@@ -1,0 +1,89 @@
+// Query steps on the MS SQL stand-in: what a refused statement leaves on
+// standard error, and what the server receives of the statements that run.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "HttpStandIn.h"
+#include "MssqlStandIn.h"
+#include "PlayerTestSupport.h"
+
+namespace {
+
+std::string mssqlSource(const MssqlStandIn& server) {
+  return "<data-sources><data-source alias=\"ms\" type=\"database\" driver=\"mssql\" hostname=\"" +
+         server.address() + "\" port=\"" + std::to_string(server.port()) + "\" username=\"" + server.user() +
+         "\" password=\"" + server.password() + "\" database=\"orvane\"/></data-sources>";
+}
+
+// One query step with the value as arg.2; the verbose step shows the row.
+AgiCall playQuery(const MssqlStandIn& server, const std::string& statement, const std::string& value) {
+  TempDirectory dir(TempDirectory::Enter);
+  return playTemplate(dir,
+                      templateXml(mssqlSource(server) + "\n<steps id=\"main\">\n"
+                                  "<step type=\"query\" data-source=\"ms\" variable=\"q\">" + statement + "</step>\n"
+                                  "<step type=\"verbose\">v=_${q.v}</step>\n</steps>"),
+                      {}, {value});
+}
+
+// A value inside a text the server runs as SQL, and a statement the client
+// library would cut at a byte that is not UTF-8: nothing is sent, and
+// standard error says why. The value given as a parameter of
+// sp_executesql arrives as it was.
+TEST(MssqlQueryStep, RefusedStatementsAreNotSentAndTheReasonIsWritten) {
+  const struct {
+    std::string statement;
+    std::string value;
+    const char* reason;  // nullptr: sent as `sent`
+    std::string sent;
+  } cases[] = {
+      {"EXEC('SELECT ''_${arg.2}'' AS v')", "x'' OR 1=1 --", "A placeholder stands inside a text the server runs as SQL",
+       ""},
+      {"EXEC sp_executesql N'SELECT ''_${arg.2}'' AS v'", "x", "A placeholder stands inside a text the server runs as SQL",
+       ""},
+      {"SELECT N'_${arg.2}' AS v", "a\xE9; SELECT 1", "The statement is not valid UTF-8", ""},
+      {"EXEC sp_executesql N'SELECT @p AS v', N'@p nvarchar(50)', @p = N'_${arg.2}'", "x' OR 1=1 --", nullptr,
+       "EXEC sp_executesql N'SELECT @p AS v', N'@p nvarchar(50)', @p = N'x'' OR 1=1 --'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    MssqlStandIn server;
+    if (c.reason == nullptr) server.on(c.sent, MssqlReply::rows({MssqlColumn::nVarChar("v", 50)}, {{"arrived"}}));
+    const AgiCall call = playQuery(server, c.statement, c.value);
+    const std::vector<std::string> batches = server.batches();
+    if (c.reason != nullptr) {
+      EXPECT_NE(call.errorOutput.find(std::string("Query refused: ") + c.reason + "\n"), std::string::npos)
+          << call.errorOutput;
+      EXPECT_TRUE(contains(call.verboseTexts(), "Failure on execute step: [main:1](query)"))
+          << ::testing::PrintToString(call.verboseTexts());
+      for (const std::string& batch : batches) EXPECT_EQ(batch.find("SELECT"), std::string::npos) << batch;
+    } else {
+      EXPECT_EQ(call.errorOutput.find("Query refused"), std::string::npos) << call.errorOutput;
+      EXPECT_EQ(batches.back(), c.sent);
+      EXPECT_TRUE(contains(call.verboseTexts(), "v=arrived")) << ::testing::PrintToString(call.verboseTexts());
+    }
+  }
+}
+
+// A value of a REST reply holding a NUL byte ("\u0000") fails the
+// statement it is put into: nothing is sent, and standard error says why.
+// Before, the statement got the part before the NUL.
+TEST(MssqlQueryStep, AValueHoldingNulIsNotSent) {
+  HttpStandIn service;
+  service.enqueue(HttpReply::json(200, R"({"name":"a\u0000b; tail"})"));
+  MssqlStandIn server;
+  TempDirectory dir(TempDirectory::Enter);
+  const AgiCall call = playTemplate(
+      dir, templateXml("<data-sources><data-source alias=\"api\" type=\"rest\" hostname=\"" + service.url("/api") +
+                       "\"/>" + mssqlSource(server).substr(std::string("<data-sources>").size()) +
+                       "\n<steps id=\"main\">\n"
+                       "<step type=\"rest\" data-source=\"api\" variable=\"client\" method=\"post\" url=\"/c\">{}</step>\n"
+                       "<step type=\"query\" data-source=\"ms\" variable=\"q\">SELECT N'_${client.name}' AS v</step>\n"
+                       "</steps>"));
+  EXPECT_NE(call.errorOutput.find("Query refused: Value of _${client.name} holds a NUL byte\n"), std::string::npos)
+      << call.errorOutput;
+  for (const std::string& batch : server.batches()) EXPECT_EQ(batch.find("SELECT"), std::string::npos) << batch;
+}
+
+}  // namespace
