@@ -139,6 +139,55 @@ TEST(RestSteps, ARedirectNotFollowedFailsTheStep) {
   EXPECT_TRUE(contains(texts, "after 0"));  // the variable was not set
 }
 
+// An account looked up by phone, then by the document the caller types,
+// into the same variable: whatever the second reply, the caller never hears
+// the first account.
+TEST(RestSteps, ASecondLookupNeverLeavesTheFirstReplyInItsVariable) {
+  const struct {
+    const char* name;
+    HttpReply reply;
+    bool fails;
+    const char* heard;  // the verbose line after the second lookup
+  } cases[] = {
+      {"404 without body", HttpReply::text(404, ""), true, "account  balance "},
+      {"500 without body", HttpReply::text(500, ""), true, "account  balance "},
+      {"body starting with NUL", HttpReply::json(200, std::string("\0{\"id\":\"B-2\"}", 13)), true,
+       "account  balance "},
+      {"302 without Location", HttpReply::text(302, ""), true, "account  balance "},
+      {"302 with an empty Location", HttpReply::redirect(302, ""), true, "account  balance "},
+      {"302 with a body but no Location", HttpReply::json(302, R"({"id":"B-2","balance":1})"), true,
+       "account  balance "},
+      {"204", HttpReply::text(204, ""), false, "account  balance "},
+      {"404 with a JSON body", HttpReply::json(404, R"({"id":"none","balance":0})"), false,
+       "account none balance 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpStandIn service;
+    service.on("GET", "/accounts/phone/5511999990000", HttpReply::json(200, R"({"id":"A-1","balance":4711})"));
+    service.on("GET", "/accounts/document/12345678901", c.reply);
+    TempDirectory dir(TempDirectory::Enter);
+    AgiCall call = playTemplate(dir, templateXml(restSource(service.baseUrl()) + R"(
+<steps id="main">
+  <step type="rest" data-source="api" variable="acct" url="/accounts/phone/_${agi_callerid}"> </step>
+  <step type="verbose">account _${acct.id} balance _${acct.balance}</step>
+  <step type="input" variable="doc" audio="type-doc" length="11" timeout="5"/>
+  <step type="rest" data-source="api" variable="acct" url="/accounts/document/_${doc}"> </step>
+  <step type="speak" format="number" variable="acct" field="balance"/>
+  <step type="verbose">account _${acct.id} balance _${acct.balance}</step>
+</steps>)"),
+                                {AgiExchange("GET DATA type-doc 5000 11", "200 result=12345678901")});
+    ASSERT_EQ(service.requestCount(), 2u);
+    const std::vector<std::string> texts = call.verboseTexts();
+    const int first = indexOf(texts, "account A-1 balance 4711");
+    ASSERT_GE(first, 0) << ::testing::PrintToString(texts);
+    EXPECT_EQ(indexOf(texts, "account A-1 balance 4711", first + 1), -1);
+    EXPECT_TRUE(contains(texts, c.heard)) << ::testing::PrintToString(texts);
+    EXPECT_EQ(contains(texts, "Failure on execute step: [main:4](rest)"), c.fails);
+    EXPECT_FALSE(call.wrote("SAY NUMBER 4711 #"));
+  }
+}
+
 TEST(RestSteps, CountExtractAndALoopOverTheCollection) {
   HttpStandIn service;
   service.enqueue(HttpReply::json(200, kClient));

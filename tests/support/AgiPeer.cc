@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -191,7 +193,10 @@ AgiCall AgiPeer::run() {
   if (input >= 0) ::close(input);
   ::close(fromChild[0]);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  struct rusage usage;
+  std::memset(&usage, 0, sizeof(usage));
+  ::wait4(pid, &status, 0, &usage);
+  call.peakKilobytes = usage.ru_maxrss;
   call.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   call.unusedExchanges = script_.size() - next;
   if (errorFd >= 0) {

@@ -27,6 +27,10 @@ struct AgiCall {
   size_t unusedExchanges = 0;           // script entries never reached
   std::string errorOutput;              // the program's standard error
   bool timedOut = false;
+  // The program's peak resident size (its own rusage, from wait4). A child
+  // forked from the test starts with the test's pages, so the figure is at
+  // least the test's resident size at the fork.
+  long peakKilobytes = 0;
 
   // All script entries used and no unexpected command.
   bool complete() const { return unusedExchanges == 0 && unexpected.empty() && !timedOut; }
