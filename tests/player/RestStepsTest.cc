@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "ClosedPort.h"
+#include "agi/JsonValueCount.h"
+#include "data/OrvaneAgiRESTFul.h"
 #include "HttpStandIn.h"
 #include "PlayerTestSupport.h"
 
@@ -185,6 +187,61 @@ TEST(RestSteps, ASecondLookupNeverLeavesTheFirstReplyInItsVariable) {
     EXPECT_TRUE(contains(texts, c.heard)) << ::testing::PrintToString(texts);
     EXPECT_EQ(contains(texts, "Failure on execute step: [main:4](rest)"), c.fails);
     EXPECT_FALSE(call.wrote("SAY NUMBER 4711 #"));
+  }
+}
+
+// A reply within the 4 MiB bound made of small values would take the call
+// hundreds of megabytes as a tree: beyond the value limit it is refused
+// before it is read, and any reply keeps the call within 64 MB at its peak
+// (the program's own rusage).
+TEST(RestSteps, RepliesOfManySmallValuesStayWithinTheCallsMemory) {
+  const long kPeakKilobytes = 64 * 1024;
+  const size_t kBound = OrvaneAgiRESTFul::kMaximumBody;
+  const size_t kBody = kBound - 64;
+  // `head`, then `unit` repeated with commas, then `tail`, up to kBody bytes.
+  auto repeated = [&](const std::string& head, const std::string& unit, const std::string& tail) {
+    std::string text = head + unit;
+    while (text.size() + unit.size() + 1 + tail.size() <= kBody) text += "," + unit;
+    return text + tail;
+  };
+  // Within the limit: the root, the array, two values per element and the
+  // filler string, with the rest of the bound in that string.
+  const size_t elements = (JsonValueCount::kMaximumValues - 3) / 2;
+  std::string within = "{\"a\":[{\"x\":0}";
+  for (size_t n = 1; n < elements; ++n) within += ",{\"x\":0}";
+  within += "],\"s\":\"";
+  within += std::string(kBody - within.size() - 2, 's') + "\"}";
+  const struct {
+    const char* name;
+    std::string body;
+    bool read;
+  } cases[] = {
+      {"small array elements", repeated("[", "0", "]"), false},
+      {"nested small objects", repeated("[", "{\"a\":{\"b\":0}}", "]"), false},
+      {"empty strings in an object", repeated("{\"a\":[", "\"\"", "]}"), false},
+      {"as many values as the limit takes", within, true},
+  };
+  const std::string limitNotice =
+      "reply not read: more than " + std::to_string(JsonValueCount::kMaximumValues) + " JSON values";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LE(c.body.size(), kBound);
+    HttpStandIn service;
+    service.enqueue(HttpReply::json(200, c.body));
+    TempDirectory dir(TempDirectory::Enter);
+    AgiCall call = playTemplate(dir, templateXml(restSource(service.baseUrl()) + R"(
+<steps id="main">
+  <step type="rest" data-source="api" variable="r" url="/big"> </step>
+  <step type="count" data-source="api" collection="_${r.a}" variable="n"/>
+  <step type="verbose">elements _${n}</step>
+</steps>)"),
+                                {AgiExchange("GET VARIABLE n", "200 result=0")});
+    EXPECT_EQ(call.exitStatus, 0);
+    EXPECT_LT(call.peakKilobytes, kPeakKilobytes);
+    const std::vector<std::string> texts = call.verboseTexts();
+    EXPECT_EQ(contains(texts, limitNotice), !c.read) << ::testing::PrintToString(texts);
+    EXPECT_EQ(contains(texts, "Failure on execute step: [main:1](rest)"), !c.read);
+    if (c.read) EXPECT_TRUE(contains(texts, "elements " + std::to_string(elements)));
   }
 }
 

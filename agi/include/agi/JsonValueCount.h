@@ -13,7 +13,7 @@ class JsonValueCount final {
  public:
   // The most values a reply may hold: a tree of this many values stays
   // within a few tens of megabytes.
-  static const size_t kMaximumValues = 150000;
+  static constexpr size_t kMaximumValues = 150000;
 
   // The count of the text [begin, end).
   static size_t count(const char* begin, const char* end);
