@@ -281,6 +281,49 @@ TEST(RestSteps, CountExtractAndALoopOverTheCollection) {
   EXPECT_EQ(service.requestCount(), 1u);
 }
 
+// Each pass of a loop reads its own element: over a long collection every
+// pass still finds its element, its index and the count, and a pass past
+// the end finds the element null.
+TEST(RestSteps, ALoopOverEightThousandItemsReadsEveryElement) {
+  const int kItems = 8000;
+  std::string items;
+  for (int n = 0; n < kItems; ++n) {
+    if (n > 0) items += ",";
+    items += "{\"id\":" + std::to_string(n) + ",\"text\":\"bill, " + std::to_string(n) + " {" +
+             std::to_string(n % 7) + "}\",\"tags\":[" + std::to_string(n) + "]}";
+  }
+  HttpStandIn service;
+  service.enqueue(HttpReply::json(200, "{\"bills\":{\"items\":[" + items + "]}}"));
+  TempDirectory dir(TempDirectory::Enter);
+  AgiCall call = playTemplate(dir, templateXml(restSource(service.baseUrl()) + R"(
+<steps id="main">
+  <step type="rest" data-source="api" variable="r" url="/bills"> </step>
+  <step type="redirect">each</step>
+</steps>
+<steps id="each" loop="_${r.bills.items}" loop-variable="w" data-source="api" lessThan="_${each_loop_length}"
+       failure="beyond">
+  <step type="set" variable="w">api</step>
+  <step type="verbose">pass _${__attempt__} of _${each_loop_length}: _${w.id} _${w.text} _${w.tags.#}</step>
+</steps>
+<steps id="beyond" loop="_${r.bills.items}" loop-variable="w" data-source="api" value="8000">
+  <step type="set" variable="w">api</step>
+  <step type="verbose">beyond [_${w.id}] of _${beyond_loop_length}</step>
+</steps>)"));
+  EXPECT_EQ(call.exitStatus, 0);
+  const std::vector<std::string> texts = call.verboseTexts();
+  int at = 0;
+  for (int n = 0; n < kItems; ++n) {
+    // "#" reads the element's tags at the pass index: only the first pass
+    // finds one.
+    const std::string line = "pass " + std::to_string(n + 1) + " of 8000: " + std::to_string(n) + " bill, " +
+                             std::to_string(n) + " {" + std::to_string(n % 7) + "} " + (n == 0 ? "0" : "");
+    at = indexOf(texts, line, at);
+    ASSERT_GE(at, 0) << line;
+  }
+  EXPECT_TRUE(contains(texts, "beyond [] of 8000"));
+  EXPECT_EQ(service.requestCount(), 1u);
+}
+
 TEST(RestSteps, LoopBlocksThatCannotRun) {
   HttpStandIn service;
   service.otherwise(HttpReply::json(200, kClient));
