@@ -187,6 +187,8 @@ TEST(RestSteps, ASecondLookupNeverLeavesTheFirstReplyInItsVariable) {
     EXPECT_TRUE(contains(texts, c.heard)) << ::testing::PrintToString(texts);
     EXPECT_EQ(contains(texts, "Failure on execute step: [main:4](rest)"), c.fails);
     EXPECT_FALSE(call.wrote("SAY NUMBER 4711 #"));
+    const bool redirect = std::string(c.name).compare(0, 3, "302") == 0;
+    EXPECT_EQ(contains(texts, "redirect 302 without a usable location not followed"), redirect);
   }
 }
 
