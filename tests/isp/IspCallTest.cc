@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "IspCallSupport.h"
+#include "PeakBound.h"
 #include "ServiceRequests.h"
 #include "agi/JsonValueCount.h"
 
@@ -236,9 +237,11 @@ TEST_F(IspCallTest, ALookupReplyOfManySmallValuesStaysWithinTheCallsMemory) {
   for (int n = 1; n < 2000000; ++n) reply += ",0";
   reply += "]}";
   call.clientByPhone(reply);
+  call.measurePeak = true;
   AgiCall result = call.run(ISP_IVR_QUELLBROOK, {});
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_LT(result.peakKilobytes, 64 * 1024);
+  EXPECT_GT(result.peakKilobytes, 0);
+  EXPECT_LT(result.peakKilobytes, peakBoundKilobytes(64));
   const std::vector<std::string> texts = result.verboseTexts();
   EXPECT_TRUE(contains(texts, "reply not read: more than " + std::to_string(JsonValueCount::kMaximumValues) +
                                   " JSON values"))

@@ -12,6 +12,7 @@
 #include "agi/JsonValueCount.h"
 #include "data/OrvaneAgiRESTFul.h"
 #include "HttpStandIn.h"
+#include "PeakBound.h"
 #include "PlayerTestSupport.h"
 
 namespace {
@@ -197,7 +198,7 @@ TEST(RestSteps, ASecondLookupNeverLeavesTheFirstReplyInItsVariable) {
 // before it is read, and any reply keeps the call within 64 MB at its peak
 // (the program's own rusage).
 TEST(RestSteps, RepliesOfManySmallValuesStayWithinTheCallsMemory) {
-  const long kPeakKilobytes = 64 * 1024;
+  const long kPeakKilobytes = peakBoundKilobytes(64);
   const size_t kBound = OrvaneAgiRESTFul::kMaximumBody;
   const size_t kBody = kBound - 64;
   // `head`, then `unit` repeated with commas, then `tail`, up to kBody bytes.
@@ -231,19 +232,24 @@ TEST(RestSteps, RepliesOfManySmallValuesStayWithinTheCallsMemory) {
     HttpStandIn service;
     service.enqueue(HttpReply::json(200, c.body));
     TempDirectory dir(TempDirectory::Enter);
-    AgiCall call = playTemplate(dir, templateXml(restSource(service.baseUrl()) + R"(
+    AgiPeer peer({playerProgram(), writeTemplate(dir, "call.xml", templateXml(restSource(service.baseUrl()) + R"(
 <steps id="main">
   <step type="rest" data-source="api" variable="r" url="/big"> </step>
   <step type="count" data-source="api" collection="_${r.a}" variable="n"/>
   <step type="verbose">elements _${n}</step>
-</steps>)"),
-                                {AgiExchange("GET VARIABLE n", "200 result=0")});
+</steps>)"))});
+    peer.environment("agi_request", "orvane-player").environment("agi_channel", "SIP/100-0001");
+    peer.script({AgiExchange("GET VARIABLE n", "200 result=0")}).timeoutSeconds(60).measurePeak();
+    AgiCall call = peer.run();
     EXPECT_EQ(call.exitStatus, 0);
+    EXPECT_GT(call.peakKilobytes, 0);
     EXPECT_LT(call.peakKilobytes, kPeakKilobytes);
     const std::vector<std::string> texts = call.verboseTexts();
     EXPECT_EQ(contains(texts, limitNotice), !c.read) << ::testing::PrintToString(texts);
     EXPECT_EQ(contains(texts, "Failure on execute step: [main:1](rest)"), !c.read);
-    if (c.read) EXPECT_TRUE(contains(texts, "elements " + std::to_string(elements)));
+    if (c.read) {
+      EXPECT_TRUE(contains(texts, "elements " + std::to_string(elements)));
+    }
   }
 }
 
