@@ -44,7 +44,8 @@ def start_server(handler):
 
 class Service:
     """The service API stand-in: `reply_for(path)` gives (status, JSON body)
-    for every request, GET or POST; counts the requests it answered."""
+    for every request, GET or POST (a body given as bytes is sent as it
+    is); counts the requests it answered."""
 
     def __init__(self, reply_for):
         self.count = 0
@@ -57,7 +58,7 @@ class Service:
                     self.rfile.read(length)
                 status, body = reply_for(self.path)
                 service.count += 1
-                data = json.dumps(body).encode()
+                data = body if isinstance(body, bytes) else json.dumps(body).encode()
                 self.send_response(status)
                 self.send_header("Content-Type", "application/json")
                 self.send_header("Content-Length", str(len(data)))
@@ -86,15 +87,32 @@ def run_once(argv, stdin_path, cwd):
     return elapsed
 
 
-def peak_rss(argv, stdin_path, cwd):
-    # Measured through GNU time: a child forked from this (much larger)
-    # Python process would report Python's own pages as its peak.
+def usage(argv, stdin_path, cwd):
+    """CPU time (s, user and system) and peak RSS (kB) of one whole run.
+    Measured through GNU time: a child forked from this (much larger)
+    Python process would report Python's own pages as its peak."""
     report = os.path.join(cwd, "rss.txt")
     with open(stdin_path, "rb") as stdin:
-        subprocess.check_call(["/usr/bin/time", "-f", "%M", "-o", report] + argv, stdin=stdin,
+        subprocess.check_call(["/usr/bin/time", "-f", "%U %S %M", "-o", report] + argv, stdin=stdin,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=cwd)
     with open(report) as handle:
-        return int(handle.read().split()[-1])  # kB
+        user, system, peak = handle.read().split()[-3:]
+    return float(user) + float(system), int(peak)
+
+
+def peak_rss(argv, stdin_path, cwd):
+    return usage(argv, stdin_path, cwd)[1]  # kB
+
+
+def check_bound(name, argv, stdin_path, cwd, cpu_target=None, peak_target_mb=None):
+    """One run's CPU time and peak RSS against their targets; stops the
+    benchmark when a figure is beyond its target."""
+    cpu, peak = usage(argv, stdin_path, cwd)
+    print("%-42s CPU %6.2f s%s   peak RSS %6.2f MB%s" % (
+        name, cpu, " (target under %g s)" % cpu_target if cpu_target else "", peak / 1024.0,
+        " (target under %d MB)" % peak_target_mb if peak_target_mb else ""))
+    if (cpu_target and cpu >= cpu_target) or (peak_target_mb and peak >= peak_target_mb * 1024):
+        raise SystemExit("%s is beyond its target" % name)
 
 
 def measure(name, argv, stdin_path, cwd, runs):

@@ -3,7 +3,9 @@
 # phone and forwarded) against a loopback service, many times, with the AGI
 # environment and every reply fed on standard input; prints the median wall
 # time and peak resident memory beside the floor (orvane-player -v) and the
-# same service requests made by a minimal libcurl client as a whole process.
+# same service requests made by a minimal libcurl client as a whole process;
+# then the peak memory of a call whose phone lookup answers 4 MB of small
+# values (under 64 MB; beyond it the benchmark stops).
 #
 #   bash bench/isp-bench.sh [RUNS]     (default 200 runs per case)
 set -euo pipefail

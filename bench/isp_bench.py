@@ -7,8 +7,8 @@ Started by bench/isp-bench.sh, which builds the programs.
 import json
 import os
 
-from bench_common import (Service, check_output, ivr_bench_options, measure, measure_requests, report_ratio,
-                          write_agi_input)
+from bench_common import (Service, check_bound, check_output, ivr_bench_options, measure, measure_requests,
+                          report_ratio, write_agi_input)
 
 ENVIRONMENT = [
     ("agi_request", "isp-ivr-quellbrook"), ("agi_channel", "SIP/1"), ("agi_language", "pt_BR"),
@@ -25,11 +25,20 @@ INTEGRATION = {"data": "12345678901", "event": "forward", "module": "ivr.dorvik"
                "uniqueId": "1.2"}
 
 
+# The customer found by phone, with a member the IVR never reads of two
+# million zeros (4 MB, within the 4 MiB bound of a reply).
+AMPLIFIED = ('{"id":"c1","name":"Ana","document":"12345678901","unused":[' + ",".join(["0"] * 2000000)
+             + "]}").encode()
+
+# What the phone lookup answers.
+lookup = {"reply": CLIENT}
+
+
 def reply_for(path):
     if path == "/service/v1/ready":
         return 200, {"state": "ready"}
     if path.startswith("/service/v1/isp/ixc/7/phone/"):
-        return 200, CLIENT
+        return 200, lookup["reply"]
     return 200, {}
 
 
@@ -74,6 +83,8 @@ def main():
     measure("call ending before any request", ivr[:2] + ["bare.json"], stdin_path, options.work, options.runs)
     call, peak = measure("call identified by phone, forwarded", ivr, stdin_path, options.work, options.runs)
     report_ratio(call, floor, requests, peak)
+    lookup["reply"] = AMPLIFIED
+    check_bound("phone lookup with 2,000,000 unused zeros", ivr, stdin_path, options.work, peak_target_mb=64)
     service.shutdown()
 
 

@@ -9,7 +9,7 @@ import http.server
 import json
 import os
 
-from bench_common import check_output, measure, peak_rss, start_server, write_agi_input
+from bench_common import check_bound, check_output, measure, peak_rss, start_server, write_agi_input
 
 ENVIRONMENT = [
     ("agi_request", "orvane-player"), ("agi_channel", "SIP/100-00000042"),
@@ -86,6 +86,63 @@ PLAIN_LOOP = """
     <step type="increment" variable="read"/>
   </steps>
 """
+
+
+# What one call may cost whatever the service answers: a loop over a long
+# collection, and replies within the 4 MiB bound made of small values.
+LOOP_ITEMS = 8000
+MAXIMUM_BODY = 4 * 1024 * 1024 - 64
+MAXIMUM_VALUES = 150000  # the most values of a reply the player reads
+
+COST_TEMPLATE = """<?xml version="1.0"?>
+<orvane-agi>
+<data-sources><data-source alias="api" type="rest" hostname="%(base)s"/></data-sources>
+<steps id="main">
+  <step type="rest" data-source="api" variable="r" url="/%(file)s"> </step>
+  <step type="redirect">each</step>
+</steps>
+<steps id="each" loop="_${r.items}" loop-variable="w" data-source="api" lessThan="_${each_loop_length}"
+       failure="done">
+  <step type="set" variable="w">api</step>
+</steps>
+<steps id="done"><step type="verbose">Looped over _${each_loop_length}, last _${w.id}</step></steps>
+</orvane-agi>
+"""
+
+
+def repeated(head, unit, tail):
+    count = (MAXIMUM_BODY - len(head) - len(tail) + 1) // (len(unit) + 1)
+    return head + ",".join([unit] * count) + tail
+
+
+def cost_replies():
+    """(name, file, body) of the replies whose cost the bench bounds."""
+    items = [{"id": n, "amount": 100 + n, "due": "2026-01-10", "text": "bill %d" % n} for n in range(LOOP_ITEMS)]
+    elements = (MAXIMUM_VALUES - 3) // 2
+    within = '{"items":[' + ",".join(['{"x":0}'] * elements) + '],"s":"'
+    within += "s" * (MAXIMUM_BODY - len(within) - 2) + '"}'
+    return [
+        ("loop of 8,000 items, one set step", "bills.json", json.dumps({"items": items})),
+        ("4 MiB reply of small array elements", "zeros.json", repeated('{"items":[', "0", "]}")),
+        ("4 MiB reply of nested small objects", "nested.json", repeated('{"items":[', '{"a":{"b":0}}', "]}")),
+        ("4 MiB reply of as many values as read", "within.json", within),
+    ]
+
+
+def check_costs(player, work, stdin_path, base_url, www):
+    print("costs of one call (a single run each)")
+    for number, (name, file, body) in enumerate(cost_replies()):
+        with open(os.path.join(www, file), "w") as handle:
+            handle.write(body)
+        template_name = "cost-%d.xml" % number
+        with open(os.path.join(work, template_name), "w") as handle:
+            handle.write(COST_TEMPLATE % {"base": base_url, "file": file})
+        argv = [player, template_name]
+        if number == 0:
+            check_output(argv, stdin_path, work, ["Looped over 8000, last 7999"])
+            check_bound(name, argv, stdin_path, work, cpu_target=3, peak_target_mb=64)
+        else:
+            check_bound(name, argv, stdin_path, work, peak_target_mb=64)
 
 
 def read_settings(path):
@@ -165,6 +222,7 @@ def main():
                          options.work)
     print("peak RSS of a call: %.2f MB (target under 16 MB; libcurl and libpq loaded alone: %.2f MB)"
           % (max(plain_peak, full_peak) / 1024.0, libraries / 1024.0))
+    check_costs(player, options.work, stdin_path, base_url, www)
     server.shutdown()
 
 

@@ -1,10 +1,6 @@
 #include "data/OrvaneAgiDataSource.h"
 
-#include <json/reader.h>
-#include <json/writer.h>
-
 #include <cstring>
-#include <exception>
 #include <memory>
 
 #include "agi/NumberTools.h"
@@ -65,6 +61,12 @@ void OrvaneAgiDataSource::setUri(const char* uri) { uri_.set(uri); }
 
 void OrvaneAgiDataSource::setPortText(const char* port) { setPort(port != nullptr ? port : ""); }
 
+namespace {
+
+bool isSuccess(int status) { return status >= 200 && status <= 299; }
+
+}  // namespace
+
 OrvaneAgiDataSourceResult* OrvaneAgiDataSource::execute(const char* sql) {
   if (sql == nullptr) return nullptr;
   std::string statement(sql);
@@ -93,10 +95,13 @@ bool OrvaneAgiDataSource::executeQueryRESTFul(const char* name, int method, cons
                                               const OrvaneAgiRESTFul::Pairs& parameters,
                                               const char* body) {
   if (name == nullptr || url == nullptr) return false;
+  // Whatever this request gives, the reply of an earlier one is gone: a
+  // reference to the name never reads another request's answer.
+  results_.erase(name);
   std::unique_ptr<OrvaneAgiDataSourceResult> result(
       OrvaneAgiRESTFul::request(method, url, headers, parameters, body));
   if (!result) return false;
-  if (result->getText() == nullptr || result->getText()[0] == '\0') return true;
+  if (!result->hasText()) return isSuccess(result->getCode());
   if (!result->changeTypeToJson()) return false;
   return setResult(name, result.release());
 }
@@ -163,22 +168,5 @@ bool OrvaneAgiDataSource::extractResultRESTFul(const char* reference, int index,
   std::string path;
   OrvaneAgiDataSourceResult* result = getResultByCollection(reference, path);
   if (result == nullptr) return false;
-  const char* text = result->extract(path.c_str(), ExportAny);
-  if (text == nullptr) return false;
-  Json::Reader reader;
-  Json::Value parsed;
-  // The reader throws on nesting deeper than it takes: a parse failure too.
-  try {
-    if (!reader.parse(text, parsed, true)) return false;
-  } catch (const std::exception&) {
-    return false;
-  }
-  if (!parsed.isArray() || index < 0) return false;
-  Json::FastWriter writer;
-  if (static_cast<Json::ArrayIndex>(index) >= parsed.size()) {
-    out = writer.write(Json::Value());
-  } else {
-    out = writer.write(parsed[static_cast<Json::ArrayIndex>(index)]);
-  }
-  return true;
+  return result->element(path.c_str(), index, out);
 }

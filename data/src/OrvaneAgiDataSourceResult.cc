@@ -7,6 +7,8 @@
 #include <cmath>
 #include <exception>
 
+#include "agi/DebuggerTools.h"
+#include "agi/JsonValueCount.h"
 #include "agi/NumberTools.h"
 
 namespace {
@@ -40,6 +42,8 @@ int OrvaneAgiDataSourceResult::getCurrentIndex() const { return currentIndex_; }
 void OrvaneAgiDataSourceResult::setCurrentIndex(int index) { currentIndex_ = index; }
 const char* OrvaneAgiDataSourceResult::getText() const { return text_.get(); }
 void OrvaneAgiDataSourceResult::setText(const char* text) { text_.set(text); }
+void OrvaneAgiDataSourceResult::setText(const std::string& text) { text_.set(text); }
+bool OrvaneAgiDataSourceResult::hasText() const { return !text_.empty(); }
 
 bool OrvaneAgiDataSourceResult::setResultField(const char* name) {
   if (name == nullptr) return false;
@@ -134,7 +138,7 @@ int OrvaneAgiDataSourceResult::count(const char* path) {
   return static_cast<int>(node->size());
 }
 
-const char* OrvaneAgiDataSourceResult::extract(const char* path, int exportType) {
+const Json::Value* OrvaneAgiDataSourceResult::collection(const char* path) const {
   if (path == nullptr || type_ != ResultJson || value_.isNull()) return nullptr;
   const Json::Value* node = &value_;
   for (const std::string& segment : splitPath(path)) {
@@ -144,6 +148,12 @@ const char* OrvaneAgiDataSourceResult::extract(const char* path, int exportType)
       return nullptr;
     }
   }
+  return node;
+}
+
+const char* OrvaneAgiDataSourceResult::extract(const char* path, int exportType) {
+  const Json::Value* node = collection(path);
+  if (node == nullptr) return nullptr;
   switch (exportType) {
     case ExportString:
       if (!node->isString()) return nullptr;
@@ -163,17 +173,51 @@ const char* OrvaneAgiDataSourceResult::extract(const char* path, int exportType)
   return store(path, writer.write(*node))->c_str();
 }
 
+bool OrvaneAgiDataSourceResult::element(const char* path, int index, std::string& out) const {
+  const Json::Value* node = collection(path);
+  if (node == nullptr) return false;
+  // A string holding JSON text stands for the document it holds.
+  Json::Value parsed;
+  if (node->isString()) {
+    const std::string text = node->asString();
+    Json::Reader reader;
+    // The reader throws on nesting deeper than it takes: a parse failure too.
+    try {
+      if (!JsonValueCount::atMost(text.data(), text.data() + text.size(),
+                                  JsonValueCount::kMaximumValues) ||
+          !reader.parse(text.data(), text.data() + text.size(), parsed, true)) {
+        return false;
+      }
+    } catch (const std::exception&) {
+      return false;
+    }
+    node = &parsed;
+  }
+  if (!node->isArray() || index < 0) return false;
+  Json::FastWriter writer;
+  const Json::ArrayIndex at = static_cast<Json::ArrayIndex>(index);
+  out = writer.write(at < node->size() ? (*node)[at] : Json::Value());
+  return true;
+}
+
 bool OrvaneAgiDataSourceResult::changeTypeToJson() {
   if (text_.isNull()) return false;
+  const std::string& text = text_.str();
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (!JsonValueCount::atMost(begin, end, JsonValueCount::kMaximumValues)) {
+    DebuggerTools::notice("reply not read: more than %zu JSON values", JsonValueCount::kMaximumValues);
+    return false;
+  }
   Json::Reader reader;
   Json::Value parsed;
   // The reader throws on nesting deeper than it takes: a parse failure too.
   try {
-    if (!reader.parse(text_.str(), parsed, false)) return false;
+    if (!reader.parse(begin, end, parsed, false)) return false;
   } catch (const std::exception&) {
     return false;
   }
-  value_ = parsed;
+  value_.swap(parsed);
   type_ = ResultJson;
   return true;
 }

@@ -273,9 +273,15 @@ OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url
       withText = false;
       break;
     }
+    if (!isRedirect(status)) break;
     char* location = nullptr;
     curl->easy_getinfo(handle.get(), CURLINFO_REDIRECT_URL, &location);
-    if (!isRedirect(status) || location == nullptr) break;
+    // A 3xx reply answers nothing itself: without a Location to follow the
+    // request fails.
+    if (location == nullptr || location[0] == '\0') {
+      DebuggerTools::notice("redirect %ld without a usable location not followed", status);
+      return nullptr;
+    }
 
     UrlOrigin target;
     if (!target.read(*curl, location) || !target.isWeb()) {
@@ -301,6 +307,6 @@ OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url
   // The caller owns the result it is handed.
   std::unique_ptr<OrvaneAgiDataSourceResult> result(new OrvaneAgiDataSourceResult());
   result->setCode(static_cast<int>(status));
-  if (withText) result->setText(received.c_str());
+  if (withText) result->setText(received);
   return result.release();
 }

@@ -3,7 +3,11 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <cstring>
 #include <exception>
+
+#include "agi/DebuggerTools.h"
+#include "agi/JsonValueCount.h"
 
 std::string JsonTools::compact(const Json::Value& value) {
   Json::FastWriter writer;
@@ -12,10 +16,15 @@ std::string JsonTools::compact(const Json::Value& value) {
 
 bool JsonTools::parse(const char* text, Json::Value& out) {
   if (text == nullptr) return false;
+  const char* end = text + std::strlen(text);
+  if (!JsonValueCount::atMost(text, end, JsonValueCount::kMaximumValues)) {
+    DebuggerTools::notice("reply not read: more than %zu JSON values", JsonValueCount::kMaximumValues);
+    return false;
+  }
   Json::Value parsed;
   try {
     Json::Reader reader;
-    if (!reader.parse(text, parsed, false)) return false;
+    if (!reader.parse(text, end, parsed, false)) return false;
   } catch (const std::exception&) {
     return false;
   }

@@ -481,7 +481,7 @@ TEST(RestTest, WholeRequestElement) {
   EXPECT_FALSE(RestRequestLoader::load(nullptr, none));
 }
 
-TEST(RestTest, DataSourceKeepsJsonRepliesWhateverTheirStatus) {
+TEST(RestTest, DataSourceKeepsJsonRepliesWhateverTheirStatusAndNeverAnEarlierOne) {
   HttpStandIn service;
   service.on("", "/empty", HttpReply::text(204, ""));
   service.on("", "/html", HttpReply::text(200, "<html></html>", "text/html"));
@@ -505,10 +505,27 @@ TEST(RestTest, DataSourceKeepsJsonRepliesWhateverTheirStatus) {
   EXPECT_TRUE(source.executeQueryRESTFul("r", RestPost, service.url("/ok").c_str(),
                                          {{"Content-Type", "application/json"}}, Pairs(), "{}"));
   EXPECT_EQ(source.countQueryRESTFul("_${r.items}"), 3);
-  // An empty reply keeps the earlier result.
-  EXPECT_TRUE(source.executeQueryRESTFul("r", RestGet, service.url("/empty").c_str(), Pairs(),
-                                         Pairs(), nullptr));
-  EXPECT_EQ(source.countQueryRESTFul("_${r.items}"), 3);
+  // No reply leaves an earlier one in place: a 2xx reply with an empty
+  // body succeeds keeping nothing, any other empty or unreadable reply fails.
+  service.on("", "/error", HttpReply::text(500, ""));
+  service.on("", "/nul", HttpReply::json(200, std::string("\0{\"items\":[]}", 13)));
+  service.on("", "/moved", HttpReply::text(302, ""));
+  service.on("", "/moved-nowhere", HttpReply::redirect(302, ""));
+  const struct {
+    const char* path;
+    bool succeeds;
+  } replies[] = {{"/empty", true}, {"/error", false}, {"/nul", false}, {"/moved", false},
+                 {"/moved-nowhere", false}, {"/html", false}};
+  for (const auto& reply : replies) {
+    SCOPED_TRACE(reply.path);
+    ASSERT_TRUE(source.executeQueryRESTFul("r", RestGet, service.url("/ok").c_str(), Pairs(),
+                                           Pairs(), nullptr));
+    ASSERT_EQ(source.countQueryRESTFul("_${r.items}"), 3);
+    EXPECT_EQ(source.executeQueryRESTFul("r", RestGet, service.url(reply.path).c_str(), Pairs(),
+                                         Pairs(), nullptr),
+              reply.succeeds);
+    EXPECT_EQ(source.getResult("r"), nullptr);
+  }
 
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(source.executeQueryRESTFul(

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "agi/JsonValueCount.h"
 #include "data/ExportType.h"
 #include "data/OrvaneAgiDataSourceResult.h"
 #include "data/ResultType.h"
@@ -166,4 +167,61 @@ TEST(ResultTest, ChangeTypeToJsonKeepsTheTabularResultOnFailure) {
   EXPECT_STREQ(result.getText(), "{\"a\":\"json\"}");
   result.setText(nullptr);
   EXPECT_EQ(result.getText(), nullptr);
+}
+
+TEST(ResultTest, AReplyOfMoreValuesThanTheLimitIsNotRead) {
+  // kMaximumValues values: the root array and its elements.
+  std::string atLimit = "[0";
+  for (size_t n = 2; n < JsonValueCount::kMaximumValues; ++n) atLimit += ",0";
+  atLimit += "]";
+  OrvaneAgiDataSourceResult result;
+  result.setText(atLimit);
+  EXPECT_TRUE(result.changeTypeToJson());
+  EXPECT_EQ(result.count(""), static_cast<int>(JsonValueCount::kMaximumValues - 1));
+
+  OrvaneAgiDataSourceResult beyond;
+  beyond.setText("[0," + atLimit.substr(1));
+  EXPECT_FALSE(beyond.changeTypeToJson());
+  EXPECT_EQ(beyond.getType(), ResultTabular);
+}
+
+TEST(ResultTest, ABodyWithANulByteIsTextButNoJson) {
+  OrvaneAgiDataSourceResult result;
+  result.setText(std::string("\0{\"a\":1}", 8));
+  EXPECT_TRUE(result.hasText());
+  EXPECT_STREQ(result.getText(), "");
+  EXPECT_FALSE(result.changeTypeToJson());
+
+  OrvaneAgiDataSourceResult empty;
+  empty.setText(std::string());
+  EXPECT_FALSE(empty.hasText());
+}
+
+TEST(ResultTest, ElementsOfACollection) {
+  auto result = jsonResult(R"({"list":[{"id":1,"tags":["a\"b",null]},2,"three"],"text":"[10,{\"x\":[]}]",)"
+                           R"("plain":"abc","o":{"k":1}})");
+  struct Case {
+    const char* path;
+    int index;
+    const char* element;  // NULL: no element
+  };
+  const Case cases[] = {
+      {"list", 0, "{\"id\":1,\"tags\":[\"a\\\"b\",null]}\n"},
+      {"list", 1, "2\n"},
+      {"list", 2, "\"three\"\n"},
+      {"list", 3, "null\n"},
+      {"list", -1, nullptr},
+      {"text", 1, "{\"x\":[]}\n"},  // a string holding JSON of an array
+      {"text", 2, "null\n"},
+      {"plain", 0, nullptr},
+      {"o", 0, nullptr},
+      {"missing", 0, nullptr},
+      {"list.id", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string out = "unchanged";
+    const bool found = result->element(c.path, c.index, out);
+    EXPECT_EQ(found, c.element != nullptr) << c.path << " " << c.index;
+    if (c.element != nullptr) EXPECT_EQ(out, c.element) << c.path << " " << c.index;
+  }
 }

@@ -3,11 +3,18 @@
 // reply is kept as a data source result "r" as a rest step keeps it, then
 // each path is read as a field, counted, extracted, and taken as a loop
 // collection whose elements become results of their own, as loop blocks do.
+// The reply's value count is checked never to fall below the values the
+// JSON reader builds from it.
+#include <json/reader.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <exception>
 #include <memory>
 #include <string>
 
 #include "FuzzInput.h"
+#include "agi/JsonValueCount.h"
 #include "data/DataSourceType.h"
 #include "data/ExportType.h"
 #include "data/OrvaneAgiDataSource.h"
@@ -30,10 +37,32 @@ void walk(OrvaneAgiDataSourceResult& result, const std::string& path) {
   for (int type : {ExportString, ExportObject, ExportArray, ExportAny}) result.extract(p, type);
 }
 
+size_t valuesOf(const Json::Value& value) {
+  size_t values = 1;
+  if (value.isArray() || value.isObject()) {
+    for (const Json::Value& member : value) values += valuesOf(member);
+  }
+  return values;
+}
+
+void checkValueCount(const std::string& body) {
+  const char* begin = body.data();
+  const char* end = begin + body.size();
+  Json::Reader reader;
+  Json::Value tree;
+  try {
+    if (!reader.parse(begin, end, tree, false)) return;
+  } catch (const std::exception&) {
+    return;
+  }
+  if (valuesOf(tree) > JsonValueCount::count(begin, end)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const FuzzInput input(data, size);
+  checkValueCount(input.body());
   OrvaneAgiDataSource source;
   source.setType(DataSourceRest);
   source.setAlias("api");

@@ -50,6 +50,7 @@ class IspCall {
     arguments.insert(arguments.begin(), program);
     AgiPeer peer(arguments);
     peer.workingDirectory(dir.path()).timeoutSeconds(60).defaultReply("200 result=0");
+    if (measurePeak) peer.measurePeak();
     peer.environment("agi_request", program)
         .environment("agi_channel", "PJSIP/trunk-00000001")
         .environment("agi_uniqueid", "1700000000.42")
@@ -141,6 +142,8 @@ class IspCall {
   Json::Value configuration;
   std::string readyReply = R"({"state":"ready"})";
   std::vector<std::pair<std::string, std::string>> environment;
+  // Whether run() measures the program's peak resident size (AgiPeer::measurePeak).
+  bool measurePeak = false;
 };
 
 #endif

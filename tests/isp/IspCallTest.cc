@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "IspCallSupport.h"
+#include "PeakBound.h"
 #include "ServiceRequests.h"
+#include "agi/JsonValueCount.h"
 
 namespace {
 
@@ -224,6 +226,28 @@ TEST_F(IspCallTest, LookupByPhoneAndSavingSwitchedOff) {
   EXPECT_TRUE(contains(requests, "GET /service/v1/isp/ixc/7/document/12345678901"));
   EXPECT_FALSE(contains(requests, "POST /service/v1/identification"));
   EXPECT_EQ(result.commands().back(), "EXEC Goto isp-ctx,pf-6,1");
+}
+
+// A phone lookup whose reply carries an unused member of two million zeros
+// (within the 4 MiB bound) is refused before it is read: the caller is not
+// found by phone, and the call stays within 64 MB at its peak (the
+// program's own rusage).
+TEST_F(IspCallTest, ALookupReplyOfManySmallValuesStaysWithinTheCallsMemory) {
+  std::string reply = R"({"document":"12345678000199","unused":[0)";
+  for (int n = 1; n < 2000000; ++n) reply += ",0";
+  reply += "]}";
+  call.clientByPhone(reply);
+  call.measurePeak = true;
+  AgiCall result = call.run(ISP_IVR_QUELLBROOK, {});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_GT(result.peakKilobytes, 0);
+  EXPECT_LT(result.peakKilobytes, peakBoundKilobytes(64));
+  const std::vector<std::string> texts = result.verboseTexts();
+  EXPECT_TRUE(contains(texts, "reply not read: more than " + std::to_string(JsonValueCount::kMaximumValues) +
+                                  " JSON values"))
+      << ::testing::PrintToString(texts);
+  EXPECT_TRUE(contains(texts, "failure on response, error on json parse (find by phone)"));
+  EXPECT_FALSE(contains(texts, "client located by phone with document: 12345678000199"));
 }
 
 TEST_F(IspCallTest, MissingEndpointsEndTheCallUnanswered) {

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "ClosedPort.h"
+#include "agi/JsonValueCount.h"
+#include "data/OrvaneAgiRESTFul.h"
 #include "HttpStandIn.h"
+#include "PeakBound.h"
 #include "PlayerTestSupport.h"
 
 namespace {
@@ -186,6 +189,117 @@ TEST(RestSteps, ARedirectNotFollowedFailsTheStep) {
   EXPECT_TRUE(contains(texts, "after 0"));  // the variable was not set
 }
 
+// An account looked up by phone, then by the document the caller types,
+// into the same variable: whatever the second reply, the caller never hears
+// the first account.
+TEST(RestSteps, ASecondLookupNeverLeavesTheFirstReplyInItsVariable) {
+  const struct {
+    const char* name;
+    HttpReply reply;
+    bool fails;
+    const char* heard;  // the verbose line after the second lookup
+  } cases[] = {
+      {"404 without body", HttpReply::text(404, ""), true, "account  balance "},
+      {"500 without body", HttpReply::text(500, ""), true, "account  balance "},
+      {"body starting with NUL", HttpReply::json(200, std::string("\0{\"id\":\"B-2\"}", 13)), true,
+       "account  balance "},
+      {"302 without Location", HttpReply::text(302, ""), true, "account  balance "},
+      {"302 with an empty Location", HttpReply::redirect(302, ""), true, "account  balance "},
+      {"302 with a body but no Location", HttpReply::json(302, R"({"id":"B-2","balance":1})"), true,
+       "account  balance "},
+      {"204", HttpReply::text(204, ""), false, "account  balance "},
+      {"404 with a JSON body", HttpReply::json(404, R"({"id":"none","balance":0})"), false,
+       "account none balance 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpStandIn service;
+    service.on("GET", "/accounts/phone/5511999990000", HttpReply::json(200, R"({"id":"A-1","balance":4711})"));
+    service.on("GET", "/accounts/document/12345678901", c.reply);
+    TempDirectory dir(TempDirectory::Enter);
+    AgiCall call = playTemplate(dir, templateXml(restSource(service.baseUrl()) + R"(
+<steps id="main">
+  <step type="rest" data-source="api" variable="acct" url="/accounts/phone/_${agi_callerid}"> </step>
+  <step type="verbose">account _${acct.id} balance _${acct.balance}</step>
+  <step type="input" variable="doc" audio="type-doc" length="11" timeout="5"/>
+  <step type="rest" data-source="api" variable="acct" url="/accounts/document/_${doc}"> </step>
+  <step type="speak" format="number" variable="acct" field="balance"/>
+  <step type="verbose">account _${acct.id} balance _${acct.balance}</step>
+</steps>)"),
+                                {AgiExchange("GET DATA type-doc 5000 11", "200 result=12345678901")});
+    ASSERT_EQ(service.requestCount(), 2u);
+    const std::vector<std::string> texts = call.verboseTexts();
+    const int first = indexOf(texts, "account A-1 balance 4711");
+    ASSERT_GE(first, 0) << ::testing::PrintToString(texts);
+    EXPECT_EQ(indexOf(texts, "account A-1 balance 4711", first + 1), -1);
+    EXPECT_TRUE(contains(texts, c.heard)) << ::testing::PrintToString(texts);
+    EXPECT_EQ(contains(texts, "Failure on execute step: [main:4](rest)"), c.fails);
+    EXPECT_FALSE(call.wrote("SAY NUMBER 4711 #"));
+    const bool redirect = std::string(c.name).compare(0, 3, "302") == 0;
+    EXPECT_EQ(contains(texts, "redirect 302 without a usable location not followed"), redirect);
+  }
+}
+
+// A reply within the 4 MiB bound made of small values would take the call
+// hundreds of megabytes as a tree: beyond the value limit it is refused
+// before it is read, and any reply keeps the call within 64 MB at its peak
+// (the program's own rusage).
+TEST(RestSteps, RepliesOfManySmallValuesStayWithinTheCallsMemory) {
+  const long kPeakKilobytes = peakBoundKilobytes(64);
+  const size_t kBound = OrvaneAgiRESTFul::kMaximumBody;
+  const size_t kBody = kBound - 64;
+  // `head`, then `unit` repeated with commas, then `tail`, up to kBody bytes.
+  auto repeated = [&](const std::string& head, const std::string& unit, const std::string& tail) {
+    std::string text = head + unit;
+    while (text.size() + unit.size() + 1 + tail.size() <= kBody) text += "," + unit;
+    return text + tail;
+  };
+  // Within the limit: the root, the array, two values per element and the
+  // filler string, with the rest of the bound in that string.
+  const size_t elements = (JsonValueCount::kMaximumValues - 3) / 2;
+  std::string within = "{\"a\":[{\"x\":0}";
+  for (size_t n = 1; n < elements; ++n) within += ",{\"x\":0}";
+  within += "],\"s\":\"";
+  within += std::string(kBody - within.size() - 2, 's') + "\"}";
+  const struct {
+    const char* name;
+    std::string body;
+    bool read;
+  } cases[] = {
+      {"small array elements", repeated("[", "0", "]"), false},
+      {"nested small objects", repeated("[", "{\"a\":{\"b\":0}}", "]"), false},
+      {"empty strings in an object", repeated("{\"a\":[", "\"\"", "]}"), false},
+      {"as many values as the limit takes", within, true},
+  };
+  const std::string limitNotice =
+      "reply not read: more than " + std::to_string(JsonValueCount::kMaximumValues) + " JSON values";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LE(c.body.size(), kBound);
+    HttpStandIn service;
+    service.enqueue(HttpReply::json(200, c.body));
+    TempDirectory dir(TempDirectory::Enter);
+    AgiPeer peer({playerProgram(), writeTemplate(dir, "call.xml", templateXml(restSource(service.baseUrl()) + R"(
+<steps id="main">
+  <step type="rest" data-source="api" variable="r" url="/big"> </step>
+  <step type="count" data-source="api" collection="_${r.a}" variable="n"/>
+  <step type="verbose">elements _${n}</step>
+</steps>)"))});
+    peer.environment("agi_request", "orvane-player").environment("agi_channel", "SIP/100-0001");
+    peer.script({AgiExchange("GET VARIABLE n", "200 result=0")}).timeoutSeconds(60).measurePeak();
+    AgiCall call = peer.run();
+    EXPECT_EQ(call.exitStatus, 0);
+    EXPECT_GT(call.peakKilobytes, 0);
+    EXPECT_LT(call.peakKilobytes, kPeakKilobytes);
+    const std::vector<std::string> texts = call.verboseTexts();
+    EXPECT_EQ(contains(texts, limitNotice), !c.read) << ::testing::PrintToString(texts);
+    EXPECT_EQ(contains(texts, "Failure on execute step: [main:1](rest)"), !c.read);
+    if (c.read) {
+      EXPECT_TRUE(contains(texts, "elements " + std::to_string(elements)));
+    }
+  }
+}
+
 TEST(RestSteps, CountExtractAndALoopOverTheCollection) {
   HttpStandIn service;
   service.enqueue(HttpReply::json(200, kClient));
@@ -244,6 +358,49 @@ TEST(RestSteps, NumbersReadAsTheirShortestText) {
   EXPECT_TRUE(call.wrote("EXEC Set \"AMOUNT=89.9\""));
   EXPECT_TRUE(call.wrote("SAY NUMBER 89.9 #"));
   EXPECT_TRUE(call.wrote("SAY NUMBER 42 #"));
+}
+
+// Each pass of a loop reads its own element: over a long collection every
+// pass still finds its element, its index and the count, and a pass past
+// the end finds the element null.
+TEST(RestSteps, ALoopOverEightThousandItemsReadsEveryElement) {
+  const int kItems = 8000;
+  std::string items;
+  for (int n = 0; n < kItems; ++n) {
+    if (n > 0) items += ",";
+    items += "{\"id\":" + std::to_string(n) + ",\"text\":\"bill, " + std::to_string(n) + " {" +
+             std::to_string(n % 7) + "}\",\"tags\":[" + std::to_string(n) + "]}";
+  }
+  HttpStandIn service;
+  service.enqueue(HttpReply::json(200, "{\"bills\":{\"items\":[" + items + "]}}"));
+  TempDirectory dir(TempDirectory::Enter);
+  AgiCall call = playTemplate(dir, templateXml(restSource(service.baseUrl()) + R"(
+<steps id="main">
+  <step type="rest" data-source="api" variable="r" url="/bills"> </step>
+  <step type="redirect">each</step>
+</steps>
+<steps id="each" loop="_${r.bills.items}" loop-variable="w" data-source="api" lessThan="_${each_loop_length}"
+       failure="beyond">
+  <step type="set" variable="w">api</step>
+  <step type="verbose">pass _${__attempt__} of _${each_loop_length}: _${w.id} _${w.text} _${w.tags.#}</step>
+</steps>
+<steps id="beyond" loop="_${r.bills.items}" loop-variable="w" data-source="api" value="8000">
+  <step type="set" variable="w">api</step>
+  <step type="verbose">beyond [_${w.id}] of _${beyond_loop_length}</step>
+</steps>)"));
+  EXPECT_EQ(call.exitStatus, 0);
+  const std::vector<std::string> texts = call.verboseTexts();
+  int at = 0;
+  for (int n = 0; n < kItems; ++n) {
+    // "#" reads the element's tags at the pass index: only the first pass
+    // finds one.
+    const std::string line = "pass " + std::to_string(n + 1) + " of 8000: " + std::to_string(n) + " bill, " +
+                             std::to_string(n) + " {" + std::to_string(n % 7) + "} " + (n == 0 ? "0" : "");
+    at = indexOf(texts, line, at);
+    ASSERT_GE(at, 0) << line;
+  }
+  EXPECT_TRUE(contains(texts, "beyond [] of 8000"));
+  EXPECT_EQ(service.requestCount(), 1u);
 }
 
 TEST(RestSteps, LoopBlocksThatCannotRun) {

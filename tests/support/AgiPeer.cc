@@ -16,6 +16,9 @@
 
 namespace {
 
+// GNU time: the program's own resource use, read by a small parent.
+const char* const kTimeProgram = "/usr/bin/time";
+
 bool writeAll(int fd, const std::string& text) {
   size_t done = 0;
   while (done < text.size()) {
@@ -95,6 +98,11 @@ AgiPeer& AgiPeer::workingDirectory(std::string directory) {
   return *this;
 }
 
+AgiPeer& AgiPeer::measurePeak() {
+  measurePeak_ = true;
+  return *this;
+}
+
 AgiPeer& AgiPeer::timeoutSeconds(int seconds) {
   timeoutSeconds_ = seconds;
   return *this;
@@ -111,6 +119,12 @@ AgiCall AgiPeer::run() {
   if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return call;
   char errorPath[] = "/tmp/agipeer-stderr-XXXXXX";
   int errorFd = ::mkstemp(errorPath);
+  char peakPath[] = "/tmp/agipeer-peak-XXXXXX";
+  int peakFd = measurePeak_ ? ::mkstemp(peakPath) : -1;
+  std::vector<std::string> argv = argv_;
+  if (peakFd >= 0) {
+    argv.insert(argv.begin(), {kTimeProgram, "-f", "%M", "-o", peakPath});
+  }
 
   ::signal(SIGPIPE, SIG_IGN);
   pid_t pid = ::fork();
@@ -124,7 +138,7 @@ AgiCall AgiPeer::run() {
     ::close(fromChild[1]);
     if (!workingDirectory_.empty() && ::chdir(workingDirectory_.c_str()) != 0) ::_exit(126);
     std::vector<char*> args;
-    for (std::string& arg : argv_) args.push_back(&arg[0]);
+    for (std::string& arg : argv) args.push_back(&arg[0]);
     args.push_back(nullptr);
     ::execv(args[0], args.data());
     ::_exit(127);
@@ -192,6 +206,15 @@ AgiCall AgiPeer::run() {
   ::close(fromChild[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
+  if (peakFd >= 0) {
+    // GNU time writes a line of its own before the figure when the program
+    // ends with another status than 0: the figure is the last word.
+    std::ifstream file(peakPath);
+    std::string word;
+    while (file >> word) call.peakKilobytes = std::atol(word.c_str());
+    ::close(peakFd);
+    ::unlink(peakPath);
+  }
   call.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   call.unusedExchanges = script_.size() - next;
   if (errorFd >= 0) {

@@ -27,6 +27,8 @@ struct AgiCall {
   size_t unusedExchanges = 0;           // script entries never reached
   std::string errorOutput;              // the program's standard error
   bool timedOut = false;
+  // The program's peak resident size in kilobytes with measurePeak(), else -1.
+  long peakKilobytes = -1;
 
   // All script entries used and no unexpected command.
   bool complete() const { return unusedExchanges == 0 && unexpected.empty() && !timedOut; }
@@ -55,6 +57,11 @@ class AgiPeer {
   AgiPeer& endEnvironmentWithEof();
   AgiPeer& workingDirectory(std::string directory);
   AgiPeer& timeoutSeconds(int seconds);
+  // Runs the program under GNU time, which reports the program's own peak
+  // resident size from its rusage. (A program forked from the test itself
+  // would report at least the test's resident size at the fork: the kernel
+  // starts a child's peak from its parent's pages.)
+  AgiPeer& measurePeak();
 
   AgiCall run();
 
@@ -69,6 +76,7 @@ class AgiPeer {
   bool environmentEof_ = false;
   std::string workingDirectory_;
   int timeoutSeconds_ = 60;
+  bool measurePeak_ = false;
 };
 
 #endif

@@ -61,9 +61,12 @@ class OrvaneAgiDataSource final {
   OrvaneAgiDataSourceResult* execute(const char* sql);
   // execute and keep the result under the name.
   bool executeQuery(const char* name, const char* sql);
-  // Performs one HTTP request and keeps its JSON reply under the name. An
-  // empty reply is true and keeps nothing; a reply that is not JSON is
-  // false. The HTTP status is not tested.
+  // Performs one HTTP request and keeps its JSON reply under the name,
+  // whatever its status. The result kept under the name before is dropped
+  // first, so after a failure, or a reply with an empty body, the name
+  // holds nothing. An empty body is true for a 2xx status and false for
+  // any other; a body that is not JSON, or holds more values than
+  // JsonValueCount::kMaximumValues, is false.
   bool executeQueryRESTFul(const char* name, int method, const char* url,
                            const OrvaneAgiRESTFul::Pairs& headers,
                            const OrvaneAgiRESTFul::Pairs& parameters, const char* body);

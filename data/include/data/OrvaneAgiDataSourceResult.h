@@ -37,6 +37,11 @@ class OrvaneAgiDataSourceResult final {
 
   const char* getText() const;
   void setText(const char* text);
+  // The whole body of a reply, NUL bytes included: a body with a NUL byte
+  // is no JSON text, and getText() reads only up to it.
+  void setText(const std::string& text);
+  // Whether the text holds at least one byte.
+  bool hasText() const;
 
   // Appends a column name; false for NULL or a name already listed.
   bool setResultField(const char* name);
@@ -62,12 +67,21 @@ class OrvaneAgiDataSourceResult final {
   // Text of the node at a path when it is of the ExportType kind: a string
   // itself, an object or array as compact JSON followed by "\n"; or NULL.
   const char* extract(const char* path, int exportType);
-  // Parses the text into the tree and makes this a JSON result.
+  // Element `index` (from 0) of the array at a path, as compact JSON
+  // followed by "\n" ("null\n" past the end), in time and memory of the
+  // element alone; a string at the path counts when its text is JSON of an
+  // array. False for a negative index or no such array.
+  bool element(const char* path, int index, std::string& out) const;
+  // Parses the text into the tree and makes this a JSON result. False, the
+  // result unchanged, for a text that is not JSON or holds more values than
+  // JsonValueCount::kMaximumValues.
   bool changeTypeToJson();
 
  private:
   const std::string* store(const std::string& name, const std::string& value);
   const std::string* jsonText(const char* path);
+  // The object, array or string at a path of object members, or NULL.
+  const Json::Value* collection(const char* path) const;
 
   std::vector<std::string> fields_;
   std::map<std::string, std::string> list_;

@@ -23,7 +23,8 @@ class OrvaneAgiDataSourceResult;
 // own follows a redirect only on its own origin, or from http to https on
 // the same host (default ports, or the same port); a URL without a scheme
 // counts as http. A redirect to another origin is then not followed: a
-// notice names its Location and the request fails (no result).
+// notice names its Location and the request fails (no result). A 3xx reply
+// without a Location fails the request too, after a notice.
 class OrvaneAgiRESTFul final {
  public:
   typedef std::map<std::string, std::string> Pairs;

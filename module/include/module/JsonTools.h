@@ -14,8 +14,10 @@ class JsonTools {
   // The compact form of the service's bodies: members in key order, one
   // line feed at the end.
   static std::string compact(const Json::Value& value);
-  // Parses a reply body; false for NULL, a text that is no JSON, or nesting
-  // deeper than the reader takes. `out` is changed only on success.
+  // Parses a reply body; false for NULL, a text that is no JSON, nesting
+  // deeper than the reader takes, or more values than
+  // JsonValueCount::kMaximumValues (after a notice). `out` is changed only
+  // on success.
   static bool parse(const char* text, Json::Value& out);
 
   // The member of an object, or a null value.
