@@ -18,8 +18,16 @@ const int kRows = 12;
 struct SilentTargetCase {
   const char* name;
   const char* driver;
-  std::string failure;  // the end of what the driver writes for the one connection tried
+  std::string failure;  // the end of what the driver writes for the one connection tried; PORT: the target's
 };
+
+// The case's failure with PORT replaced by the target's port.
+std::string failureAt(const SilentTargetCase& entry, int port) {
+  std::string failure = entry.failure;
+  const std::string::size_type at = failure.find("PORT");
+  if (at != std::string::npos) failure.replace(at, 4, std::to_string(port));
+  return failure;
+}
 
 void PrintTo(const SilentTargetCase& entry, std::ostream* out) { *out << entry.name; }
 
@@ -64,7 +72,7 @@ TEST_P(SilentTargetRunTest, OneConnectionIsTriedAndTheOtherRowsFailAtOnce) {
   // The connect bound once, not once per row.
   EXPECT_GE(seconds, 4);
   EXPECT_LE(seconds, 5 + 10);
-  std::string expected = entry.failure + "Failure on execute query: " + insert(1) + " into billing, query: " +
+  std::string expected = failureAt(entry, silent.port()) + "Failure on execute query: " + insert(1) + " into billing, query: " +
                          insert(1) + "\r\n";
   for (int row = 2; row <= kRows; ++row) {
     expected += "Failure on execute query: " + insert(row) +
@@ -83,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "Lost connection to server at 'handshake: reading initial communication packet', "
                          "system error: 110"},
         SilentTargetCase{"PostgreSQL", "pgsql",
-                         "Exception when execute query in PostgreSQL: Failure on connection data source: billing"},
+                         "Exception when execute query in PostgreSQL: Failure on connection data source: billing; "
+                         "connection to server at \"127.0.0.1\", port PORT failed: timeout expired"},
         SilentTargetCase{"MSSQL", "mssql", "Exception when execute query in MSSQL: Failure on connect into MS SQL"}),
     [](const ::testing::TestParamInfo<SilentTargetCase>& info) { return std::string(info.param.name); });

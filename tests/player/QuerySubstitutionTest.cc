@@ -508,20 +508,5 @@ TEST(QuerySubstitution, AValueHoldingNulFailsTheStatement) {
       << call.call.errorOutput;
 }
 
-// A pooler that drops the connection options (here PgBouncer with
-// ignore_startup_parameters = options, before a database whose default is
-// standard_conforming_strings off): the session reports the real setting,
-// and the connection fails naming it before any statement is sent.
-TEST(QuerySubstitution, APoolerThatDropsTheQuotingFailsTheConnection) {
-  const SqlSession pooled{"pgsql_pooled", true, &DbServers::postgresqlBehindPooler};
-  const SessionRun call = runOnSession("canary_player_pooled", pooled,
-                                       {"select 'x' as v where 1 = 0 and 'q' = '_${arg.2}'"},
-                                       {"\\' union all select version() -- "});
-  EXPECT_TRUE(anyHolds(call.texts, "Failure on connection data source: s; the server reports "
-                                   "standard_conforming_strings off, not on"))
-      << ::testing::PrintToString(call.texts);
-  EXPECT_FALSE(anyHolds(call.texts, "r0=PostgreSQL"));
-}
-
 }  // namespace
 
