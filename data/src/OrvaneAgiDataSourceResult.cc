@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
+#include <utility>
 
 #include "agi/DebuggerTools.h"
 #include "agi/JsonValueCount.h"
@@ -176,22 +178,28 @@ const char* OrvaneAgiDataSourceResult::extract(const char* path, int exportType)
 bool OrvaneAgiDataSourceResult::element(const char* path, int index, std::string& out) const {
   const Json::Value* node = collection(path);
   if (node == nullptr) return false;
-  // A string holding JSON text stands for the document it holds.
-  Json::Value parsed;
+  // A string holding JSON text stands for the document it holds, read once
+  // for every pass over the same path.
   if (node->isString()) {
-    const std::string text = node->asString();
-    Json::Reader reader;
-    // The reader throws on nesting deeper than it takes: a parse failure too.
-    try {
-      if (!JsonValueCount::atMost(text.data(), text.data() + text.size(),
-                                  JsonValueCount::kMaximumValues) ||
-          !reader.parse(text.data(), text.data() + text.size(), parsed, true)) {
+    if (textDocument_ == nullptr || textPath_ != path) {
+      textDocument_.reset();
+      const std::string text = node->asString();
+      auto parsed = std::make_unique<Json::Value>();
+      Json::Reader reader;
+      // The reader throws on nesting deeper than it takes: a parse failure too.
+      try {
+        if (!JsonValueCount::atMost(text.data(), text.data() + text.size(),
+                                    JsonValueCount::kMaximumValues) ||
+            !reader.parse(text.data(), text.data() + text.size(), *parsed, true)) {
+          return false;
+        }
+      } catch (const std::exception&) {
         return false;
       }
-    } catch (const std::exception&) {
-      return false;
+      textPath_ = path;
+      textDocument_ = std::move(parsed);
     }
-    node = &parsed;
+    node = textDocument_.get();
   }
   if (!node->isArray() || index < 0) return false;
   Json::FastWriter writer;
@@ -218,6 +226,7 @@ bool OrvaneAgiDataSourceResult::changeTypeToJson() {
     return false;
   }
   value_.swap(parsed);
+  textDocument_.reset();
   type_ = ResultJson;
   return true;
 }

@@ -214,6 +214,7 @@ TEST(ResultTest, ElementsOfACollection) {
       {"text", 1, "{\"x\":[]}\n"},  // a string holding JSON of an array
       {"text", 2, "null\n"},
       {"plain", 0, nullptr},
+      {"text", 0, "10\n"},  // read again after another path
       {"o", 0, nullptr},
       {"missing", 0, nullptr},
       {"list.id", 0, nullptr},

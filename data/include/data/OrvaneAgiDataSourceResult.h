@@ -4,6 +4,7 @@
 #include <json/value.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,8 @@ class OrvaneAgiDataSourceResult final {
 
   const char* getText() const;
   void setText(const char* text);
-  // The whole body of a reply, NUL bytes included: a body with a NUL byte
-  // is no JSON text, and getText() reads only up to it.
+  // The whole body of a reply, NUL bytes included (getText() reads only up
+  // to the first).
   void setText(const std::string& text);
   // Whether the text holds at least one byte.
   bool hasText() const;
@@ -70,7 +71,8 @@ class OrvaneAgiDataSourceResult final {
   // Element `index` (from 0) of the array at a path, as compact JSON
   // followed by "\n" ("null\n" past the end), in time and memory of the
   // element alone; a string at the path counts when its text is JSON of an
-  // array. False for a negative index or no such array.
+  // array (read once for the passes over the same path). False for a
+  // negative index or no such array.
   bool element(const char* path, int index, std::string& out) const;
   // Parses the text into the tree and makes this a JSON result. False, the
   // result unchanged, for a text that is not JSON or holds more values than
@@ -90,6 +92,9 @@ class OrvaneAgiDataSourceResult final {
   int type_ = ResultTabular;
   OwnedText text_;
   int currentIndex_ = 0;
+  // The document a string at textPath_ holds, read by element().
+  mutable std::string textPath_;
+  mutable std::unique_ptr<Json::Value> textDocument_;
 };
 
 #endif
