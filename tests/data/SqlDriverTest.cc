@@ -10,6 +10,7 @@
 #include "ClosedPort.h"
 #include "DbServers.h"
 #include "NoticeRecorder.h"
+#include "PostgresStandIn.h"
 #include "ServerSource.h"
 #include "data/DataSourceDriver.h"
 #include "data/OrvaneAgiDataSource.h"
@@ -169,6 +170,49 @@ TEST(PostgreSQLDriverTest, ConnectionValuesCannotAddOptions) {
   EXPECT_EQ(source.execute("SELECT 1 AS a"), nullptr);
   ASSERT_EQ(recorder.notices.size(), 1u);
   EXPECT_NE(recorder.notices[0].find("Failure on connection data source: pg"), std::string::npos);
+}
+
+// A server or pooler that takes the session's SET and still reports
+// another reading of texts fails the connection: the statement is never
+// sent. One that reports both settings as wanted is sent no SET.
+TEST(PostgreSQLDriverTest, ASessionThatDoesNotReportWhatWasSetFailsTheConnection) {
+  struct Case {
+    const char* name;
+    PostgresStandIn::Settings reported;
+    const char* set;    // the SET the driver sends; nullptr for none
+    std::string fault;  // empty: the statement runs
+  };
+  const Case cases[] = {
+      {"quoting kept off", {{"standard_conforming_strings", "off"}, {"client_encoding", "UTF8"}},
+       "SET standard_conforming_strings = 'on'", "the server reports standard_conforming_strings off, not on"},
+      {"encoding kept", {{"standard_conforming_strings", "on"}, {"client_encoding", "SJIS"}},
+       "SET client_encoding = 'UTF8'", "the server reports client_encoding SJIS, not UTF8"},
+      {"quoting never reported", {{"client_encoding", "UTF8"}}, "SET standard_conforming_strings = 'on'",
+       "the server does not report standard_conforming_strings"},
+      {"both as wanted", {{"standard_conforming_strings", "on"}, {"client_encoding", "UTF8"}}, nullptr, ""},
+  };
+  const char kStatement[] = "SELECT 'x' AS v";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PostgresStandIn server(c.reported);
+    OrvaneAgiDataSource source;
+    configure(source, "pg", DriverPostgreSQL, DbServerSettings{"127.0.0.1", server.port(), "u", "p w", "d"});
+    NoticeRecorder recorder;
+    Result result(source.execute(kStatement));
+    std::vector<std::string> sent;
+    if (c.set != nullptr) sent.push_back(c.set);
+    if (c.fault.empty()) {
+      sent.push_back(kStatement);
+      ASSERT_NE(result, nullptr) << ::testing::PrintToString(recorder.notices);
+      EXPECT_STREQ(result->getResultField("v"), "served");
+    } else {
+      EXPECT_EQ(result, nullptr);
+      EXPECT_EQ(recorder.notices,
+                (std::vector<std::string>{"Exception when execute query in PostgreSQL: "
+                                          "Failure on connection data source: pg; " + c.fault}));
+    }
+    EXPECT_EQ(server.statements(), sent);
+  }
 }
 
 TEST(MySQLDriverTest, OnlyTheFirstResultSetOfSeveralStatementsIsRead) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ClosedPort.h"
+#include "PostgresStandIn.h"
 #include "ServerDatabase.h"
 #include "dbsync/Connection.h"
 #include "dbsync/DataSet.h"
@@ -131,6 +133,24 @@ TEST(PostgreSQLConnectionTest, TheHostIsANumericAddressAndValuesStayValues) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Exception when execute query in PostgreSQL: Failure on connection data source: pg" + reason);
   }
+}
+
+// A server or pooler that takes the session's SET and still reports the
+// other reading of texts fails the connection before the statement is sent:
+// it counts as a failed connection.
+TEST(PostgreSQLConnectionTest, ASessionThatDoesNotReportWhatWasSetFailsTheConnection) {
+  PostgresStandIn server({{"standard_conforming_strings", "off"}, {"client_encoding", "UTF8"}});
+  Database database;
+  configure(database, DbSyncDriverPostgreSQL, "pg", DbServerSettings{"127.0.0.1", server.port(), "u", "p w", "d"});
+  DataSet dataSet;
+  bool unreachable = false;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Connection::executeQuery(&database, "SELECT 'x' AS v", &dataSet, &unreachable));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Exception when execute query in PostgreSQL: Failure on connection data source: pg; "
+            "the server reports standard_conforming_strings off, not on");
+  EXPECT_TRUE(unreachable);
+  EXPECT_EQ(server.statements(), std::vector<std::string>{"SET standard_conforming_strings = 'on'"});
 }
 
 TEST(ConnectionDispatchTest, NullArgumentsAndUnknownDriversFailSilently) {

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 #include <utility>
@@ -59,6 +60,22 @@ LoopbackServer::ClientBytes LoopbackServer::dropClientBytes(int connection, int 
     if (got < 0 && errno == EINTR) continue;
     return got > 0 ? ClientBytes::Read : ClientBytes::Ended;
   }
+}
+
+bool LoopbackServer::receiveExactly(int connection, int wake, size_t size, std::string& buffer) {
+  const size_t end = buffer.size() + size;
+  while (buffer.size() < end) {
+    pollfd entries[2] = {{connection, POLLIN, 0}, {wake, POLLIN, 0}};
+    int ready = ::poll(entries, 2, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || (entries[1].revents & POLLIN) != 0) return false;
+    char block[8192];
+    ssize_t got = ::recv(connection, block, std::min(sizeof(block), end - buffer.size()), 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    buffer.append(block, static_cast<size_t>(got));
+  }
+  return true;
 }
 
 void LoopbackServer::serve() {

@@ -1,6 +1,7 @@
 #ifndef ORVANE_TESTS_SUPPORT_LOOPBACKSERVER_H
 #define ORVANE_TESTS_SUPPORT_LOOPBACKSERVER_H
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <thread>
@@ -33,6 +34,10 @@ class LoopbackServer final {
   // without any; Ended: the client closed the connection or the server is
   // being destroyed.
   static ClientBytes dropClientBytes(int connection, int wake, int timeoutMs);
+  // For handlers: reads exactly `size` more bytes of the client onto
+  // `buffer`, waiting without limit; false when the client closed the
+  // connection first or the server is being destroyed.
+  static bool receiveExactly(int connection, int wake, size_t size, std::string& buffer);
 
  private:
   void serve();
