@@ -35,9 +35,11 @@ typedef std::chrono::steady_clock Clock;
 // A peer that misbehaves, or a port nobody answers. HeldReply and
 // TrickledReply stand a relay between the driver and the server that takes
 // the statement and then holds its reply back or passes it on one byte every
-// five seconds; Pooler is the PgBouncer that drops the "options" startup
-// parameter.
-enum class Peer { Unanswered, Stalling, Server, HeldReply, TrickledReply, Pooler };
+// five seconds; TrickledSettings the same for the reply to the first
+// statement that sets the session up (on a PostgreSQL database whose
+// sessions need it), before the statement is sent; Pooler is the PgBouncer
+// that drops the "options" startup parameter.
+enum class Peer { Unanswered, Stalling, Server, HeldReply, TrickledReply, TrickledSettings, Pooler };
 
 const char kTimedOut[] = "curl_easy_perform() failed: Timeout was reached\n";
 // How much later than its bound a wait may end on a loaded machine.
@@ -207,6 +209,8 @@ TEST_P(SqlWaitTest, FailsTheStatementWithinItsBound) {
     source.setPort(mssql->port());
   } else if (entry.peer == Peer::Pooler) {
     configure(source, "db", entry.driver, DbServers::postgresqlBehindPooler());
+  } else if (entry.peer == Peer::TrickledSettings && entry.driver == DriverPostgreSQL) {
+    configure(source, "db", entry.driver, DbServers::postgresqlOtherQuoting());
   } else {
     configure(source, "db", entry.driver,
               entry.driver == DriverMySQL ? DbServers::mysql() : DbServers::postgresql());
@@ -216,6 +220,12 @@ TEST_P(SqlWaitTest, FailsTheStatementWithinItsBound) {
                                  CuttingRelay::kNoCut,
                                  entry.peer == Peer::HeldReply ? CuttingRelay::Pace::Hold
                                                                : CuttingRelay::Pace::Trickle));
+    source.setPort(relay->port());
+  } else if (entry.peer == Peer::TrickledSettings) {
+    const char* firstSetting =
+        entry.driver == DriverMySQL ? "SET NAMES" : "SET standard_conforming_strings";
+    relay.reset(new CuttingRelay("127.0.0.1", source.getPort(), firstSetting, CuttingRelay::kNoCut,
+                                 CuttingRelay::Pace::Trickle));
     source.setPort(relay->port());
   }
 
@@ -265,6 +275,9 @@ INSTANTIATE_TEST_SUITE_P(
                 kMySQL + kTimeLimit},
         SqlCase{"MySQLReplyTrickledIn", DriverMySQL, Peer::TrickledReply, "SELECT 'trickled' AS v", 30,
                 kMySQL + kTimeLimit},
+        // The session's settings count within the statement's bound.
+        SqlCase{"MySQLSessionSettingsTrickledIn", DriverMySQL, Peer::TrickledSettings, "SELECT 'late' AS v", 30,
+                kMySQL + kTimeLimit},
         SqlCase{"PostgreSQLConnectionNeverAnswered", DriverPostgreSQL, Peer::Unanswered,
                 "SELECT 1", 5, kPostgreSQL + "Failure on connection data source: db; connection to server at "
                                              "\"127.0.0.1\", port {port} failed: timeout expired"},
@@ -277,6 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
                 kPostgreSQL + kTimeLimit},
         SqlCase{"PostgreSQLReplyTrickledIn", DriverPostgreSQL, Peer::TrickledReply, "SELECT 'trickled' AS v",
                 30, kPostgreSQL + kTimeLimit},
+        SqlCase{"PostgreSQLSessionSettingsTrickledIn", DriverPostgreSQL, Peer::TrickledSettings,
+                "SELECT 'late' AS v", 30, kPostgreSQL + kTimeLimit},
         // The pooler drops the options a server limit would come with.
         SqlCase{"PostgreSQLBehindAPoolerSleepingLongerThanTheBound", DriverPostgreSQL, Peer::Pooler,
                 "SELECT pg_sleep(45) AS slept", 30, kPostgreSQL + kTimeLimit},
