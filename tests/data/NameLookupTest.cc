@@ -2,7 +2,8 @@
 // tests/support/silent-resolver.sh: a network namespace of its own whose
 // name servers never answer and are waited for long (30 seconds a query, 5
 // attempts), where only localhost and service.test (127.0.0.1) are known,
-// from a scratch hosts file.
+// from a scratch hosts file, and slow.test (127.0.0.1), which the name
+// servers answer after four seconds.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 
 #include "HttpStandIn.h"
 #include "StallingPeer.h"
+#include "UnansweredPort.h"
 #include "data/OrvaneAgiDataSourceResult.h"
 #include "data/OrvaneAgiRESTFul.h"
 #include "data/RestMethod.h"
@@ -26,6 +28,7 @@ typedef OrvaneAgiRESTFul::Pairs Pairs;
 typedef std::chrono::steady_clock Clock;
 
 const char kLookupFailure[] = "curl_easy_perform() failed: Couldn't resolve host name\n";
+const char kTimedOut[] = "curl_easy_perform() failed: Timeout was reached\n";
 
 // Seconds since `start`.
 double since(Clock::time_point start) {
@@ -127,4 +130,15 @@ TEST_F(NameLookupTest, ARedirectToAnotherHostIsLookedUpWithinTheBound) {
   EXPECT_EQ(err, kLookupFailure);
   EXPECT_GE(seconds, 5 - 1);
   EXPECT_LE(seconds, 5 + 3);
+}
+
+// A name found late leaves the connect only what remains of the bound: the
+// name is found after four seconds, its port never answers, and the request
+// ends at the five seconds as a connect that timed out.
+TEST_F(NameLookupTest, AConnectAfterASlowLookupGetsWhatRemainsOfTheBound) {
+  UnansweredPort unanswered;
+  EXPECT_EQ(get("http://slow.test:" + std::to_string(unanswered.port()) + "/ready"), nullptr);
+  EXPECT_EQ(err, kTimedOut);
+  EXPECT_GE(seconds, 5 - 1);
+  EXPECT_LE(seconds, 5 + 2);
 }

@@ -9,7 +9,8 @@
 // servers there that take every query and never answer, with long resolver
 // settings (script tests/support/silent-resolver.sh; needs root). Only
 // localhost and service.test (127.0.0.1) resolve, from a scratch hosts
-// file whose path the command finds in ORVANE_PRIVATE_HOSTS.
+// file whose path the command finds in ORVANE_PRIVATE_HOSTS, and slow.test
+// (127.0.0.1), which the name servers answer after four seconds.
 std::vector<std::string> withSilentResolver(const std::vector<std::string>& argv);
 
 // `argv` run by a shell that first writes the moment it starts on standard

@@ -3,9 +3,11 @@
 # namespace of its own, whose only interface is loopback, and a mount
 # namespace in which /etc/resolv.conf names three name servers on loopback
 # that take every query and never answer, with long resolver settings (30
-# seconds a query, 5 attempts). /etc/hosts there is a scratch file naming
-# localhost and service.test (127.0.0.1); the command finds its path in
-# ORVANE_PRIVATE_HOSTS and may rewrite it. Needs root.
+# seconds a query, 5 attempts); only the name slow.test is answered, after
+# four seconds, with 127.0.0.1 (support/name-servers.py). /etc/hosts there
+# is a scratch file naming localhost and service.test (127.0.0.1); the
+# command finds its path in ORVANE_PRIVATE_HOSTS and may rewrite it. Needs
+# root.
 #
 #   silent-resolver.sh COMMAND [ARGUMENT...]
 #
@@ -18,6 +20,8 @@ if [ $# -lt 1 ]; then
   exit 2
 fi
 
+support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
 exec unshare --net --mount --propagation private -- bash -c '
 set -euo pipefail
 ip link set lo up
@@ -28,21 +32,14 @@ printf "nameserver 127.0.0.53\nnameserver 127.0.0.54\nnameserver 127.0.0.55\nopt
 printf "127.0.0.1 localhost\n127.0.0.1 service.test\n" >"$scratch/hosts"
 mount --bind "$scratch/resolv.conf" /etc/resolv.conf
 mount --bind "$scratch/hosts" /etc/hosts
-# The name servers: sockets on port 53 that are never read.
-exec 3< <(python3 -c "
-import socket, sys, time
-udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-udp.bind((\"0.0.0.0\", 53))
-tcp = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-tcp.bind((\"0.0.0.0\", 53))
-tcp.listen(16)
-print(\"ready\", flush=True)
-time.sleep(3600)
-")
+# The name servers answer from the address asked, as the resolver expects.
+support=$1
+shift
+exec 3< <(python3 "$support/name-servers.py" 127.0.0.53 127.0.0.54 127.0.0.55)
 silent=$!
 read -r ready <&3
 status=0
 ORVANE_PRIVATE_HOSTS="$scratch/hosts" "$@" || status=$?
 kill "$silent" 2>/dev/null || true
 exit "$status"
-' silent-resolver "$@"
+' silent-resolver "$support" "$@"
