@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <json/value.h>
+#include <json/writer.h>
 #include <libxml/parser.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -171,4 +174,38 @@ TEST_F(CollectionTest, ExtractQueryTellsWhetherTheStringExists) {
   EXPECT_TRUE(source.extractQueryRESTFul("_${r.name} _${r.other}", "v"));
   EXPECT_FALSE(source.extractQueryRESTFul(nullptr, "v"));
   EXPECT_FALSE(source.extractQueryRESTFul("_${r.name}", nullptr));
+}
+
+// Passes over a text that holds a JSON array read that text once: 8,000
+// passes over a text holding 8,000 elements find each element as the
+// passes over the array itself do, within a bound that a reading of the
+// text per pass (some milliseconds each) would far exceed.
+TEST(CollectionPassesTest, EightThousandPassesOverATextHoldingTheArrayReadItOnce) {
+  const int kItems = 8000;
+  Json::Value items(Json::arrayValue);
+  for (int n = 0; n < kItems; ++n) {
+    Json::Value item;
+    item["id"] = n;
+    item["text"] = "bill, " + std::to_string(n) + " {" + std::to_string(n % 7) + "}";
+    item["tags"].append(n);
+    items.append(item);
+  }
+  Json::FastWriter writer;
+  Json::Value document;
+  document["items"] = items;
+  document["text"] = writer.write(items);
+  OrvaneAgiDataSource source;
+  source.setResult("r", jsonResult(writer.write(document).c_str()));
+
+  std::string fromArray;
+  std::string fromText;
+  const std::clock_t start = std::clock();
+  for (int n = 0; n <= kItems; ++n) {
+    ASSERT_TRUE(source.extractResultRESTFul("_${r.items}", n, fromArray)) << n;
+    ASSERT_TRUE(source.extractResultRESTFul("_${r.text}", n, fromText)) << n;
+    ASSERT_EQ(fromText, fromArray) << n;
+  }
+  const double cpuSeconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  EXPECT_EQ(fromText, "null\n");
+  EXPECT_LT(cpuSeconds, 3);
 }
