@@ -232,6 +232,28 @@ TEST(StepTypes, InputStoresTheDigitsOrFails) {
   EXPECT_EQ(texts[at + 1], "Failure on execute step: [main:2](input)");
 }
 
+// A reply without a result text reads as no digits, never as the result of
+// the command before it (the VERBOSE lines the peer answers "result=1").
+TEST(StepTypes, InputAnsweredWithoutAResultReadsNoDigits) {
+  TempDirectory dir(TempDirectory::Enter);
+  const std::string xml = templateXml(R"(<context default="orvane-support"/>
+<steps id="main">
+  <step type="input" variable="choice" audio="main-menu" length="1"/>
+  <step type="verbose">choice=[_${choice}]</step>
+  <step type="options"><options variable="choice">
+    <option eq="1" action="jump" extension="paid-service"/>
+  </options></step>
+</steps>)");
+  for (const char* reply : {"200", "", "100 Trying"}) {
+    AgiCall call = playTemplate(dir, xml, {AgiExchange("GET DATA main-menu -1000 1", reply)});
+    EXPECT_EQ(call.exitStatus, 0) << reply;
+    EXPECT_EQ(call.commands(), std::vector<std::string>{"GET DATA main-menu -1000 1"}) << reply;
+    const std::vector<std::string> texts = call.verboseTexts();
+    EXPECT_TRUE(contains(texts, "Real Asterisk Data Received:[]")) << reply;
+    EXPECT_TRUE(contains(texts, "choice=[]")) << reply;
+  }
+}
+
 TEST(StepTypes, AnswerThatFailsIsOnlyLogged) {
   TempDirectory dir(TempDirectory::Enter);
   AgiCall call = playTemplate(dir, mainBlock("<step type=\"answer\"/><step type=\"verbose\">next</step>"),
