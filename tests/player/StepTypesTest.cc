@@ -26,6 +26,8 @@ const RefusedStep REFUSED[] = {
     {"<step type=\"background\"/>", "background", "Audio is empty in type background"},
     {"<step type=\"jump\" extension=\"100\"/>", "jump", "Content or extension is empty in type jump"},
     {"<step type=\"jump\" context=\"ivr\"/>", "jump", "Content or extension is empty in type jump"},
+    {"<step type=\"jump\" context=\"ivr\" extension=\"\"/>", "jump", "Content or extension is empty in type jump"},
+    {"<step type=\"jump\" context=\"\" extension=\"100\"/>", "jump", "Content or extension is empty in type jump"},
     {"<step type=\"input\"/>", "input", "Variable is empty in type input"},
     {"<step type=\"query\" variable=\"v\">select 1</step>", "query", "DataSource is empty in type query"},
     {"<step type=\"query\" data-source=\"db\" variable=\"v\"/>", "query", "Content is empty in type query"},
