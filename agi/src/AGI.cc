@@ -90,8 +90,10 @@ bool AGI::wcout(const std::string& command, std::string& result) {
   }
   endOfInput_ = false;
   if (reply[0] == '2') {
+    // A success reply without "result=" carries no data, never the data
+    // of an earlier command.
     std::string::size_type equals = reply.find('=');
-    if (equals != std::string::npos) result = reply.substr(equals + 1);
+    result = equals != std::string::npos ? reply.substr(equals + 1) : std::string();
     return true;
   }
   if (reply[0] == '5') {
@@ -106,6 +108,8 @@ bool AGI::wcout(const std::string& command, std::string& result) {
     }
     return false;
   }
+  // Any other line (an empty one, "100 Trying") carries no result either.
+  result.clear();
   return true;
 }
 

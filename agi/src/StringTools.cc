@@ -70,6 +70,22 @@ bool StringTools::findRegex(const char* text, const char* pattern, std::vector<s
   return true;
 }
 
+std::string StringTools::oneLine(const char* text) {
+  std::string line;
+  if (text == nullptr) return line;
+  bool broken = false;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c == '\r' || *c == '\n' || *c == '\t') {
+      broken = true;
+      continue;
+    }
+    if (broken && !line.empty()) line += ' ';
+    broken = false;
+    line += *c;
+  }
+  return line;
+}
+
 bool StringTools::equalsIgnoreCase(const std::string& text, const char* word) {
   if (word == nullptr || text.size() != std::strlen(word)) return false;
   for (std::string::size_type i = 0; i < text.size(); ++i) {

@@ -12,6 +12,7 @@
 #include "SybDbLibrary.h"
 #include "agi/DebuggerTools.h"
 #include "agi/OrvaneAgiException.h"
+#include "agi/StringTools.h"
 #include "data/OrvaneAgiDataSource.h"
 #include "data/OrvaneAgiDataSourceMSSQLHandlers.h"
 #include "data/OrvaneAgiDataSourceResult.h"
@@ -162,16 +163,18 @@ int OrvaneAgiDataSourceMSSQLMessageHandler(DBPROCESS* /*dbproc*/, int msgno, int
     }
     if (line > 0) DebuggerTools::notice("Line %d", line);
   }
-  DebuggerTools::notice("%s\n", printableText(msgtext));
+  DebuggerTools::notice("%s\n", StringTools::oneLine(printableText(msgtext)).c_str());
   return severity > 10 ? 1 : 0;
 }
 
 int OrvaneAgiDataSourceMSSQLHandlerError(DBPROCESS* /*dbproc*/, int severity, int /*dberr*/,
                                          int oserr, char* dberrstr, char* oserrstr) {
-  DebuggerTools::notice("DB-Library error:\n\t%s\n", printableText(dberrstr));
+  const std::string library = StringTools::oneLine(printableText(dberrstr));
+  const std::string system = StringTools::oneLine(printableText(oserrstr));
+  DebuggerTools::notice("DB-Library error:\n\t%s\n", library.c_str());
   if (severity == EXCOMM && (oserr != DBNOERR || oserrstr != nullptr)) {
-    DebuggerTools::notice("Net - Lib error % d:  %s\n", oserr, printableText(oserrstr));
+    DebuggerTools::notice("Net - Lib error % d:  %s\n", oserr, system.c_str());
   }
-  if (oserr != DBNOERR) DebuggerTools::notice("Operating-system error:\n\t%s\n", printableText(oserrstr));
+  if (oserr != DBNOERR) DebuggerTools::notice("Operating-system error:\n\t%s\n", system.c_str());
   return INT_CANCEL;
 }

@@ -9,6 +9,7 @@
 #include "agi/DebuggerTools.h"
 #include "agi/OrvaneAgiException.h"
 #include "agi/SqlScanner.h"
+#include "agi/StringTools.h"
 #include "data/OrvaneAgiDataSource.h"
 #include "data/OrvaneAgiDataSourceResult.h"
 
@@ -23,6 +24,12 @@ const unsigned int kReadSeconds = 30;
 // How long the statement's cancel (KILL QUERY over a connection of its own)
 // may take to connect and for each read and write.
 const unsigned int kCancelSeconds = 1;
+
+// The client library's message of the connection's last failure, on one
+// line.
+std::string lastError(const MariaDbLibrary& my, MYSQL* connection) {
+  return StringTools::oneLine(my.error(connection));
+}
 
 // Closes the connection and ends the client library, whatever way the
 // statement ends. A cancel that may still run keeps the library.
@@ -89,7 +96,7 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMySQL(const char* sq
                          static_cast<unsigned int>(port_), nullptr,
                          CLIENT_MULTI_STATEMENTS) == nullptr) {
       throw OrvaneAgiException(403, "Failure on connection data source: %s; %s",
-                               printableText(alias_.get()), my->error(session.connection));
+                               printableText(alias_.get()), lastError(*my, session.connection).c_str());
     }
     // The session's settings, the statement and its rows end by the deadline
     // the program keeps itself, whatever the server does.
@@ -114,11 +121,11 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMySQL(const char* sq
     }
     if (failure == kSettings) {
       throw OrvaneAgiException(403, "Failure on connection data source: %s; %s", printableText(alias_.get()),
-                               my->error(session.connection));
+                               lastError(*my, session.connection).c_str());
     }
     if (failure == kStatement) {
       throw OrvaneAgiException(404, "Failure on execute query: %s in %s",
-                               my->error(session.connection), printableText(alias_.get()));
+                               lastError(*my, session.connection).c_str(), printableText(alias_.get()));
     }
     if (session.rows == nullptr) throw OrvaneAgiException(404, "No result to query: %s", sql);
 

@@ -26,9 +26,7 @@ typedef std::unique_ptr<PGresult, ResultDeleter> Result;
 
 // libpq's message of the connection's last failure, on one line.
 std::string lastError(const PostgresLibrary& pq, const PGconn* connection) {
-  std::string error = connection != nullptr ? pq.errorMessage(connection) : "out of memory";
-  StringTools::trim(error, " \r\n");
-  return error;
+  return StringTools::oneLine(connection != nullptr ? pq.errorMessage(connection) : "out of memory");
 }
 
 // Asks the server, over a connection of its own, to stop the statement the
@@ -117,9 +115,9 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryPostgreSQL(const cha
                                fault.c_str());
     }
     if (pq->resultStatus(rows.get()) != PGRES_TUPLES_OK) {
-      const char* error =
-          rows ? pq->resultErrorMessage(rows.get()) : pq->errorMessage(connection.get());
-      throw OrvaneAgiException(404, "Failure on execute query: %s in %s", error,
+      const std::string error = rows ? StringTools::oneLine(pq->resultErrorMessage(rows.get()))
+                                     : lastError(*pq, connection.get());
+      throw OrvaneAgiException(404, "Failure on execute query: %s in %s", error.c_str(),
                                printableText(alias_.get()));
     }
 

@@ -11,6 +11,7 @@
 #include "TransferTimeLimits.h"
 #include "UrlOrigin.h"
 #include "agi/DebuggerTools.h"
+#include "agi/StringTools.h"
 #include "data/OrvaneAgiDataSourceResult.h"
 
 namespace {
@@ -125,7 +126,7 @@ Hop redirectedHop(const Hop& previous, long status, const char* location) {
 bool isRedirect(long status) { return status >= 300 && status <= 399; }
 
 void reportFailure(const CurlLibrary& curl, CURLcode code) {
-  std::fprintf(stderr, "curl_easy_perform() failed: %s\n", curl.easy_strerror(code));
+  std::fprintf(stderr, "curl_easy_perform() failed: %s\n", StringTools::oneLine(curl.easy_strerror(code)).c_str());
 }
 
 }  // namespace

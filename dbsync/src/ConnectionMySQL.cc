@@ -6,6 +6,7 @@
 #include <string>
 
 #include "agi/SqlScanner.h"
+#include "agi/StringTools.h"
 #include "dbsync/Connection.h"
 #include "dbsync/DataSet.h"
 #include "dbsync/Database.h"
@@ -32,8 +33,11 @@ typedef std::unique_ptr<MYSQL_RES, ResultFreer> Result;
 
 const char* printable(const char* text) { return text != nullptr ? text : ""; }
 
+// The client library's message of the handle's last failure, on one line.
+std::string lastError(MYSQL* handle) { return StringTools::oneLine(mysql_error(handle)); }
+
 [[noreturn]] void throwQueryFailure(MYSQL* handle, const char* alias) {
-  throw OrvaneDbSyncException(404, "Failure on execute query: %s in %s", mysql_error(handle), alias);
+  throw OrvaneDbSyncException(404, "Failure on execute query: %s in %s", lastError(handle).c_str(), alias);
 }
 
 // A statement without a result set has no fields and leaves no error; a
@@ -53,7 +57,7 @@ void pinQuoting(MYSQL* handle, const char* alias) {
   if (mysql_query(handle, SqlScanner::kMySqlCharacterSetStatement) != 0 ||
       mysql_query(handle, SqlScanner::kMySqlQuotingStatement) != 0) {
     throw OrvaneDbSyncException(OrvaneDbSyncException::kConnectionFailure,
-                                "Failure on connection data source: %s; %s", alias, mysql_error(handle));
+                                "Failure on connection data source: %s; %s", alias, lastError(handle).c_str());
   }
 }
 
@@ -74,7 +78,7 @@ bool Connection::executeQueryMySQL(const Database& database, const std::string& 
                            CLIENT_MULTI_STATEMENTS) == nullptr) {
       throw OrvaneDbSyncException(OrvaneDbSyncException::kConnectionFailure,
                                   "Failure on connection data source: %s; %s", alias,
-                                  mysql_error(handle.get()));
+                                  lastError(handle.get()).c_str());
     }
     TcpKeepAlive::enable(static_cast<int>(mysql_get_socket(handle.get())));
     pinQuoting(handle.get(), alias);

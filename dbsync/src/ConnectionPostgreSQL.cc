@@ -26,9 +26,7 @@ const char* printable(const char* text) { return text != nullptr ? text : ""; }
 
 // libpq's message of the connection's last failure, on one line.
 std::string lastError(const PGconn* connection) {
-  std::string error = connection != nullptr ? PQerrorMessage(connection) : "out of memory";
-  StringTools::trim(error, " \r\n");
-  return error;
+  return StringTools::oneLine(connection != nullptr ? PQerrorMessage(connection) : "out of memory");
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ bool OrvaneAgiOption::execute(OrvaneAgiPlayerMapperImpl* mapper) {
       return true;
     case OPTION_JUMP: {
       const char* context = !context_.isNull() ? context_.get() : mapper->getDefaultContextJump();
-      if (context == nullptr || extension_.isNull()) return false;
+      // An empty context or extension is no target, as a missing one.
+      if (context == nullptr || context[0] == '\0' || extension_.empty()) return false;
       mapper->goTo(context, extension_.get(), priority_.get());
       return true;
     }

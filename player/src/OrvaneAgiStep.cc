@@ -186,10 +186,12 @@ void OrvaneAgiStep::run(OrvaneAgiPlayerMapperImpl* mapper, bool& result) {
       break;
     case STEP_JUMP: {
       const char* context = !context_.isNull() ? context_.get() : mapper->getDefaultContextJump();
-      if (context == nullptr || extension_.isNull()) {
-        throw OrvaneAgiException(409, "Content or extension is empty in type jump");
-      }
-      mapper->goTo(context, resolve(mapper, extension_.get()).c_str(), !priority_.isNull() ? priority_.get() : "1");
+      // An empty target, written so or resolved from a value that is not
+      // there, is no target: Goto would take it as the channel's own.
+      const bool written = context != nullptr && context[0] != '\0' && !extension_.isNull();
+      const std::string extension = written ? resolve(mapper, extension_.get()) : "";
+      if (extension.empty()) throw OrvaneAgiException(409, "Content or extension is empty in type jump");
+      mapper->goTo(context, extension.c_str(), !priority_.isNull() ? priority_.get() : "1");
       break;
     }
     case STEP_INPUT: {

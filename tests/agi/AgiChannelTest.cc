@@ -109,17 +109,20 @@ TEST(AgiChannel, ReplyLines) {
   struct Case {
     const char* reply;
     bool result;
-    const char* text;  // result text afterwards; the previous one is "prior"
+    // Result text afterwards; the previous command's one is "prior", and
+    // a reply that carries no text never shows it.
+    const char* text;
   };
   const Case cases[] = {
       {"200 result=1", true, "1"},
       {"200 result=", true, ""},
       {"200 result=1 (timeout)", true, "1 (timeout)"},
-      {"200", true, "prior"},
+      {"200", true, ""},
       {"511 Command Not Permitted on a dead channel", false, "Command Not Permitted on a dead channel"},
       {"510 Invalid or unknown command", false, "Invalid or unknown command"},
-      {"", true, "prior"},
-      {"100 Trying", true, "prior"},
+      {"", true, ""},
+      {"100 Trying", true, ""},
+      {"200 OK", true, ""},
   };
   for (const Case& c : cases) {
     std::istringstream in(std::string("\n200 result=prior\n") + c.reply + "\n");

@@ -50,6 +50,27 @@ TEST(StringTools, FindAndReplaceAll) {
   EXPECT_EQ(text, "");
 }
 
+TEST(StringTools, OneLine) {
+  struct Case {
+    const char* text;
+    const char* line;
+  } cases[] = {
+      {"connection to server at \"127.0.0.1\", port 1 failed: Connection refused\n"
+       "\tIs the server running on that host and accepting TCP/IP connections?\n",
+       "connection to server at \"127.0.0.1\", port 1 failed: Connection refused "
+       "Is the server running on that host and accepting TCP/IP connections?"},
+      {"ERROR:  syntax error\r\nLINE 1: x\n  ^\n", "ERROR:  syntax error LINE 1: x   ^"},
+      {"\n\ta\tb \r", "a b "},
+      {"one line", "one line"},
+      {"\r\n\t", ""},
+      {"", ""},
+      {nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StringTools::oneLine(c.text), c.line) << (c.text != nullptr ? c.text : "NULL");
+  }
+}
+
 TEST(StringTools, FindRegex) {
   std::vector<std::string> out{"old"};
   EXPECT_TRUE(StringTools::findRegex("key=1;key=2;key=3", "key=([0-9])", out));

@@ -274,6 +274,13 @@ TEST(MSSQLHandlersTest, MessageHandler) {
     EXPECT_EQ(OrvaneAgiDataSourceMSSQLMessageHandler(nullptr, 0, 1, 11, text, server, procedure, 3), 1);
     EXPECT_EQ(recorder.notices, (std::vector<std::string>{"Could not find stored procedure 'x'.\n"}));
   }
+  {
+    // The server's message on one line.
+    char lines[] = "First line.\r\n\tSecond line.\n";
+    NoticeRecorder recorder;
+    EXPECT_EQ(OrvaneAgiDataSourceMSSQLMessageHandler(nullptr, 0, 1, 0, lines, empty, empty, 0), 0);
+    EXPECT_EQ(recorder.notices, (std::vector<std::string>{"First line. Second line.\n"}));
+  }
 }
 
 TEST(MSSQLHandlersTest, ErrorHandlerAlwaysCancels) {
@@ -301,5 +308,16 @@ TEST(MSSQLHandlersTest, ErrorHandlerAlwaysCancels) {
     EXPECT_EQ(recorder.notices,
               (std::vector<std::string>{"DB-Library error:\n\tUnable to connect\n",
                                         "DB-Library error:\n\tUnable to connect\n"}));
+  }
+  {
+    // The library's texts on one line each.
+    char brokenLibrary[] = "Unable to connect:\n\tAdaptive Server is unavailable\n";
+    char brokenSystem[] = "Connection reset\r\n";
+    NoticeRecorder recorder;
+    EXPECT_EQ(OrvaneAgiDataSourceMSSQLHandlerError(nullptr, 9, 20009, 104, brokenLibrary, brokenSystem), 2);
+    EXPECT_EQ(recorder.notices,
+              (std::vector<std::string>{"DB-Library error:\n\tUnable to connect: Adaptive Server is unavailable\n",
+                                        "Net - Lib error  104:  Connection reset\n",
+                                        "Operating-system error:\n\tConnection reset\n"}));
   }
 }

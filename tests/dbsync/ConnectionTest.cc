@@ -106,26 +106,33 @@ INSTANTIATE_TEST_SUITE_P(Drivers, ConnectionTest,
                            return std::string(info.param == DbSyncDriverPostgreSQL ? "PostgreSQL" : "MySQL");
                          });
 
+// The reason is libpq's, on one line: a refused connection's two lines
+// are joined by a blank.
 TEST(PostgreSQLConnectionTest, TheHostIsANumericAddressAndValuesStayValues) {
   Database database;
   struct Case {
     const char* host;
     const char* name;
-    std::string reason;  // after the alias; "{port}" stands for the server's port
+    bool closed;         // a port nothing listens on
+    std::string reason;  // after the alias; "{port}" stands for the port
   };
   const Case cases[] = {
-      {"localhost", nullptr, "; could not parse network address \"localhost\": Name or service not known"},
-      {nullptr, nullptr, ""},
-      {nullptr, "postgres' dbname='orvane_test",
+      {"localhost", nullptr, false, "; could not parse network address \"localhost\": Name or service not known"},
+      {nullptr, nullptr, false, ""},
+      {nullptr, "postgres' dbname='orvane_test", false,
        "; connection to server at \"127.0.0.1\", port {port} failed: FATAL:  database "
        "\"postgres' dbname='orvane_test\" does not exist"},
+      {nullptr, nullptr, true,
+       "; connection to server at \"127.0.0.1\", port {port} failed: Connection refused Is the server running on "
+       "that host and accepting TCP/IP connections?"},
   };
   for (const Case& c : cases) {
     configure(database, DbSyncDriverPostgreSQL, "pg");
+    if (c.closed) database.setPort(closedPort());
     std::string reason = c.reason;
     const std::string::size_type port = reason.find("{port}");
     if (port != std::string::npos) reason.replace(port, 6, std::to_string(database.getPort()));
-    if (c.host != nullptr || c.name == nullptr) database.setHost(c.host);
+    if (c.host != nullptr || (c.name == nullptr && !c.closed)) database.setHost(c.host);
     if (c.name != nullptr) database.setDatabase(c.name);
     DataSet dataSet;
     testing::internal::CaptureStderr();

@@ -63,6 +63,11 @@ TEST(MSSQLTest, MessageHandler) {
         << c.number;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.number;
   }
+  // The server's message is written on one line.
+  char lines[] = "First line.\r\n\tSecond line.\n";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(DbSyncControllerMSSQLMessageHandler(nullptr, 0, 1, 0, lines, empty, empty, 0), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "First line. Second line.\n");
 }
 
 TEST(MSSQLTest, ErrorHandlerAlwaysCancels) {
@@ -87,6 +92,14 @@ TEST(MSSQLTest, ErrorHandlerAlwaysCancels) {
     EXPECT_EQ(DbSyncControllerMSSQLHandlerError(nullptr, c.severity, 20009, c.oserr, library, c.systemText), 2);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
   }
+  // The library's texts are written on one line each.
+  char brokenLibrary[] = "Unable to connect:\n\tAdaptive Server is unavailable\n";
+  char brokenSystem[] = "Connection reset\r\n";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(DbSyncControllerMSSQLHandlerError(nullptr, 9, 20009, 104, brokenLibrary, brokenSystem), 2);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "DB-Library error:\n\tUnable to connect: Adaptive Server is unavailable\n"
+            "Net - Lib error  104:  Connection reset\nOperating-system error:\n\tConnection reset\n");
 }
 
 }  // namespace

@@ -181,9 +181,15 @@ TEST_F(Options, ActionsThatFailOrDoNothing) {
   EXPECT_TRUE(contains(dial.texts, "Failure on execute step: [main:2](options)"));
   EXPECT_TRUE(contains(dial.texts, "after menu"));
 
-  Played jump = play(menu("choice", "<option eq=\"1\" action=\"jump\" extension=\"100\">x</option>", "1"));
-  EXPECT_TRUE(contains(jump.texts, "Failure on execute step: [main:2](options)"));
-  EXPECT_TRUE(jump.commands.empty());
+  // A jump without a context (the template has none), or with an empty
+  // context or extension, sends nothing.
+  for (const char* option : {"<option eq=\"1\" action=\"jump\" extension=\"100\">x</option>",
+                             "<option eq=\"1\" action=\"jump\" context=\"ivr\" extension=\"\">x</option>",
+                             "<option eq=\"1\" action=\"jump\" context=\"\" extension=\"100\">x</option>"}) {
+    Played jump = play(menu("choice", option, "1"));
+    EXPECT_TRUE(contains(jump.texts, "Failure on execute step: [main:2](options)")) << option;
+    EXPECT_TRUE(jump.commands.empty()) << option << ": " << jump.commands[0];
+  }
 
   Played none = play(menu("choice", "<option eq=\"7\" action=\"redirect\">sales</option>", "1"));
   EXPECT_FALSE(contains(none.texts, "Failure on execute step: [main:2](options)"));

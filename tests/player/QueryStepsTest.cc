@@ -8,6 +8,7 @@
 
 #include "DbServers.h"
 #include "PlayerTestSupport.h"
+#include "agi/StringTools.h"
 
 namespace {
 
@@ -85,19 +86,44 @@ TEST_P(QuerySteps, ValuesCannotChangeTheStatement) {
   EXPECT_TRUE(contains(texts, "[x' or '1'='1][\\\\' or 1=1 -- ][it's]")) << texts.back();
 }
 
-TEST_P(QuerySteps, ServerThatIsDownIsReportedAndTheRunGoesOn) {
+// The client library's reason is written on one line, over AGI and in the
+// emulator alike (libpq writes its refusal on two, the second after a tab).
+TEST_P(QuerySteps, ServerThatIsDownIsReportedOnOneLineAndTheRunGoesOn) {
   TempDirectory dir(TempDirectory::Enter);
-  AgiCall call = playTemplate(dir, templateXml(source(1) + R"(
+  const std::string xml = templateXml(source(1) + R"(
 <steps id="main">
   <step type="query" data-source="sql" variable="row">select 1 as one</step>
   <step type="verbose">after</step>
-</steps>)"));
+</steps>)");
+  const bool postgres = std::string(GetParam().name) == "pgsql";
+  const std::string reason =
+      postgres ? "Failure on connection data source: sql; connection to server at \"127.0.0.1\", port 1 failed: "
+                 "Connection refused Is the server running on that host and accepting TCP/IP connections?"
+               : "Failure on connection data source: sql; Can't connect to server on '127.0.0.1' (";
+  // The line's text as the AGI peer and the emulator show it.
+  const auto reported = [&](const std::string& text) {
+    EXPECT_EQ(text.find_first_of("\t\r\n"), std::string::npos) << text;
+    std::string unquoted = text;
+    StringTools::findAndReplaceAll(unquoted, "\\\"", "\"");
+    EXPECT_EQ(unquoted.compare(0, notice(reason).size(), notice(reason)), 0) << text;
+    if (postgres) EXPECT_EQ(unquoted, notice(reason));
+  };
+
+  AgiCall call = playTemplate(dir, xml);
   const std::vector<std::string> texts = call.verboseTexts();
   const int failed = indexOf(texts, "Failure on execute step: [main:1](query)");
   ASSERT_GE(failed, 1);
-  EXPECT_EQ(texts[failed - 1].find(notice("Failure on connection data source: sql")), 0u) << texts[failed - 1];
+  reported(texts[failed - 1]);
   EXPECT_TRUE(contains(texts, "after"));
   EXPECT_EQ(call.exitStatus, 0);
+
+  dir.write("robot.xml", "<orvane-agi/>");
+  AgiPeer emulated({playerProgram(), "-e", "-r", "robot", "call.xml"});
+  const AgiCall run = emulated.workingDirectory(dir.path()).timeoutSeconds(30).run();
+  EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
+  const int line = indexOf(run.lines, "verbose Failure on execute step: [main:1](query)");
+  ASSERT_GE(line, 1);
+  reported(run.lines[line - 1].substr(std::string("verbose ").size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, QuerySteps,

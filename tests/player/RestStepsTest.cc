@@ -145,6 +145,29 @@ TEST(RestSteps, ServiceValuesHoldingApplicationSeparatorsFailTheStepsThatPassThe
   }
 }
 
+// A jump whose extension comes from a reply field that is not there has no
+// target: nothing is sent and the run goes on, as without an extension.
+TEST(RestSteps, AJumpToAMissingReplyFieldSendsNothing) {
+  HttpStandIn service;
+  service.enqueue(HttpReply::json(200, R"({"queue":"sales"})"));
+  TempDirectory dir(TempDirectory::Enter);
+  AgiCall call = playTemplate(dir, templateXml(restSource(service.baseUrl()) + R"(
+<context default="orvane-ivr"/>
+<steps id="main">
+  <step type="rest" data-source="api" variable="r" url="/c"> </step>
+  <step type="jump" extension="_${r.agent}"/>
+  <step type="verbose">still running</step>
+  <step type="jump" extension="_${r.queue}"/>
+</steps>)"));
+  EXPECT_EQ(call.exitStatus, 0);
+  EXPECT_EQ(call.commands(), std::vector<std::string>{"EXEC Goto orvane-ivr,sales,1"});
+  const std::vector<std::string> texts = call.verboseTexts();
+  const int refused = indexOf(texts, "Content or extension is empty in type jump");
+  ASSERT_GE(refused, 0);
+  EXPECT_EQ(texts.at(refused + 1), "Failure on execute step: [main:2](jump)");
+  EXPECT_TRUE(contains(texts, "still running"));
+}
+
 TEST(RestSteps, ReplyThatIsNotJsonAndServiceThatIsDownFailTheStep) {
   HttpStandIn service;
   service.enqueue(HttpReply::text(200, "<html>busy</html>", "text/html"));

@@ -26,6 +26,8 @@ const RefusedStep REFUSED[] = {
     {"<step type=\"background\"/>", "background", "Audio is empty in type background"},
     {"<step type=\"jump\" extension=\"100\"/>", "jump", "Content or extension is empty in type jump"},
     {"<step type=\"jump\" context=\"ivr\"/>", "jump", "Content or extension is empty in type jump"},
+    {"<step type=\"jump\" context=\"ivr\" extension=\"\"/>", "jump", "Content or extension is empty in type jump"},
+    {"<step type=\"jump\" context=\"\" extension=\"100\"/>", "jump", "Content or extension is empty in type jump"},
     {"<step type=\"input\"/>", "input", "Variable is empty in type input"},
     {"<step type=\"query\" variable=\"v\">select 1</step>", "query", "DataSource is empty in type query"},
     {"<step type=\"query\" data-source=\"db\" variable=\"v\"/>", "query", "Content is empty in type query"},
@@ -230,6 +232,28 @@ TEST(StepTypes, InputStoresTheDigitsOrFails) {
   const int at = indexOf(texts, "Failure on read input to variable");
   ASSERT_GE(at, 0);
   EXPECT_EQ(texts[at + 1], "Failure on execute step: [main:2](input)");
+}
+
+// A reply without a result text reads as no digits, never as the result of
+// the command before it (the VERBOSE lines the peer answers "result=1").
+TEST(StepTypes, InputAnsweredWithoutAResultReadsNoDigits) {
+  TempDirectory dir(TempDirectory::Enter);
+  const std::string xml = templateXml(R"(<context default="orvane-support"/>
+<steps id="main">
+  <step type="input" variable="choice" audio="main-menu" length="1"/>
+  <step type="verbose">choice=[_${choice}]</step>
+  <step type="options"><options variable="choice">
+    <option eq="1" action="jump" extension="paid-service"/>
+  </options></step>
+</steps>)");
+  for (const char* reply : {"200", "", "100 Trying"}) {
+    AgiCall call = playTemplate(dir, xml, {AgiExchange("GET DATA main-menu -1000 1", reply)});
+    EXPECT_EQ(call.exitStatus, 0) << reply;
+    EXPECT_EQ(call.commands(), std::vector<std::string>{"GET DATA main-menu -1000 1"}) << reply;
+    const std::vector<std::string> texts = call.verboseTexts();
+    EXPECT_TRUE(contains(texts, "Real Asterisk Data Received:[]")) << reply;
+    EXPECT_TRUE(contains(texts, "choice=[]")) << reply;
+  }
 }
 
 TEST(StepTypes, AnswerThatFailsIsOnlyLogged) {

@@ -238,16 +238,22 @@ TEST_F(Click2CallProgramTest, ConsoleModeDialsWithoutKey) {
                                                      {"var1=2001", "var2=11987654321", "var3=2.5", "var4=1"}));
 
   // A number with a fraction reaches the dialplan as the answer's meta
-  // shows it.
-  run = console({"-c", "-m", "[1234567.5,12345.67,9007199254740993]", "2001", "1001"});
+  // shows it, in its shortest text (89.9, not 89.900000000000006).
+  run = console({"-c", "-m", R"([1234567.5,12345.67,9007199254740993,{"x":89.9},2.0])", "2001", "1001"});
   EXPECT_EQ(run.exitStatus, 0) << run.error;
   EXPECT_EQ(run.output, cgi(200, R"({"code":200,"destination":"1001","message":"Successfully",)"
-                                 R"("meta":"[1234567.5,12345.67,9007199254740993]","source":"2001",)"
-                                 R"("variable":"var1=1234567.5|var2=12345.67|var3=9007199254740993"})"));
+                                 R"("meta":"[1234567.5,12345.67,9007199254740993,{\"x\":89.9},2.0]","source":"2001",)"
+                                 R"("variable":"var1=1234567.5|var2=12345.67|var3=9007199254740993|var4=2"})"));
   ASSERT_TRUE(ami.waitForSessions(2));
   EXPECT_EQ(ami.sessions().at(1), kLogin + originate("SIP/2001", "2001", "50",
                                                      {"var1=2001", "var2=1001", "var3=1234567.5",
-                                                      "var4=12345.67", "var5=9007199254740993"}));
+                                                      "var4=12345.67", "var5=9007199254740993", "var6=2"}));
+
+  // The same for an object's member.
+  run = console({"-c", "-m", R"({"plan":89.9})", "2001", "1001"});
+  EXPECT_EQ(run.exitStatus, 0) << run.error;
+  EXPECT_EQ(run.output, cgi(200, R"({"code":200,"destination":"1001","message":"Successfully",)"
+                                 R"("meta":"{\"plan\":89.9}","source":"2001","variable":"var1=89.9"})"));
 
   run = console({"--console", "2001"});
   EXPECT_EQ(run.exitStatus, 1);

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "agi/NumberTools.h"
@@ -130,10 +132,51 @@ void HttpRequest::loadKeyPairVariables(Variables& variables, const char* text) {
   }
 }
 
+namespace {
+
+// Appends the compact text of `value`: containers written here, each other
+// value by the library's writer, but a number with a fraction in its
+// shortest text that reads back as the same number (89.9, where the library
+// writes 89.900000000000006).
+void appendCompactJson(const Json::Value& value, Json::StreamWriter& writer, std::string& out) {
+  const auto appendWritten = [&writer, &out](const Json::Value& leaf) {
+    std::ostringstream text;
+    writer.write(leaf, &text);
+    out += text.str();
+  };
+  if (value.isObject()) {
+    out += '{';
+    for (Json::Value::const_iterator member = value.begin(); member != value.end(); ++member) {
+      if (member != value.begin()) out += ',';
+      appendWritten(Json::Value(member.name()));
+      out += ':';
+      appendCompactJson(*member, writer, out);
+    }
+    out += '}';
+  } else if (value.isArray()) {
+    out += '[';
+    for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
+      if (i > 0) out += ',';
+      appendCompactJson(value[i], writer, out);
+    }
+    out += ']';
+  } else if (value.type() == Json::realValue && std::isfinite(value.asDouble()) &&
+             value.asDouble() != std::floor(value.asDouble())) {
+    out += NumberTools::doubleText(value.asDouble());
+  } else {
+    appendWritten(value);
+  }
+}
+
+}  // namespace
+
 std::string HttpRequest::toCompactJson(const Json::Value& value) {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "";
-  return Json::writeString(builder, value);
+  const std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
+  std::string out;
+  appendCompactJson(value, *writer, out);
+  return out;
 }
 
 void HttpRequest::viewJson(const Json::Value& value, int status) const {

@@ -29,8 +29,10 @@ class AGI {
   static bool split(const std::string& line, std::map<std::string, std::string>& environment);
   static void trim(std::string& text);
 
-  // One exchange: writes the command line, reads its reply and updates
-  // `result` with the text it carries. False for a failure reply ("5xx").
+  // One exchange: writes the command line, reads its reply and sets
+  // `result` to the text it carries: what follows the first '=' of a "2xx"
+  // reply, what follows the code of a "5xx" one, and the empty text for any
+  // other reply. False for a failure reply ("5xx").
   bool wcout(const std::string& command, std::string& result);
   bool cmd(const std::string& command);
   bool cmd(const std::string& command, bool flag);

@@ -24,6 +24,10 @@ class StringTools final {
   // three continuation bytes (80-BF); ED A0-BF (surrogates) is refused,
   // overlong forms are not. The empty text is valid.
   static bool utf8IsValid(const std::string& text);
+  // A message of a client library (a database client, the HTTP client) on
+  // one line: each run of line ends and tabs inside it becomes one blank,
+  // and runs at either end are dropped. NULL gives the empty text.
+  static std::string oneLine(const char* text);
   // Whether the whole of `text` is `word`, ASCII letters compared ignoring
   // case; a NUL inside `text` is a character like any other.
   static bool equalsIgnoreCase(const std::string& text, const char* word);

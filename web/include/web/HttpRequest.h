@@ -45,8 +45,9 @@ class HttpRequest final {
   const std::string* postVariable(const char* name) const;
   const std::string* serverVariable(const char* name) const;
 
-  // The JSON library's compact text of a value: no blanks or line breaks,
-  // members in name order.
+  // The compact text of a value: no blanks or line breaks, members in name
+  // order, a number with a fraction in the shortest text that reads back as
+  // the same number (NumberTools::doubleText).
   static std::string toCompactJson(const Json::Value& value);
   static std::string urlDecode(const std::string& text);
   // Parses "&"-separated name=value pieces into `variables`; NULL stores
