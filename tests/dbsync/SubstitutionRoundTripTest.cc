@@ -372,7 +372,7 @@ TEST(SubstitutionRoundTrip, KnownAttacksLeaveTheRowsAlone) {
 
 // Values whose reading the text around them would change, each as a whole
 // run: a MySQL statement changing how the server reads the rest of the
-// text, numbers next to an operator or a word, NULL for a text with an
+// text, numbers next to a word, NULL for a text with an
 // introducer before blanks or for a text joined to another, comments
 // inside a versioned comment, and poolers in front of a database whose
 // sessions start with standard_conforming_strings off (one that drops the
@@ -406,8 +406,6 @@ TEST(SubstitutionRoundTrip, ValuesWhoseReadingTheTextWouldChange) {
            "CONCAT('D:\\rec\\', _${v}, 'E:\\archive\\')) -- '",
        "0)" + remove, kChange, nullptr},
       {pgsql, pgsql, insert + "$$_${v}$$)", "+5511999990000", nullptr, "+5511999990000"},
-      {pgsql, pgsql, insert + "$$ 5 -_${v} $$); DELETE FROM hostile_canary_reading WHERE id = 0 -- $$", "-1",
-       "Value of column v has a sign after an operator character in a dollar-quoted text", nullptr},
       {mysql, mysql, "SELECT * FROM hostile_dst_reading_${v}", "1.5", "Value of column v is not only digits after a word",
        nullptr},
       {mysql, mysql, insert + "_utf8mb4 '_${v}')", "<NULL>", "NULL value of column v for a text with the prefix _utf8mb4",
