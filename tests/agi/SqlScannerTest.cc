@@ -348,6 +348,7 @@ TEST(SqlScanner, TextsWithARouteTakeValuesOnlyAsParameters) {
       {my, "SELECT load_file('_${v}')", reaches + "LOAD_FILE)"},
       {my, "SELECT '_${v}' INTO OUTFILE '/tmp/x'", reaches + "INTO OUTFILE)"},
       {my, "LOAD DATA INFILE '/tmp/x' INTO TABLE t SET v = '_${v}'", reaches + "LOAD DATA)"},
+      {my, "SELECT DropGeometryColumn('c', 's', '_${v}', 'g')", runs + "dropgeometrycolumn)"},
       // Values in a USING list are parameters.
       {my, "EXECUTE IMMEDIATE 'SELECT name FROM accounts WHERE phone = ?' USING '_${v}'", "text'\\"},
       {my, "PREPARE s FROM 'SELECT ?'; EXECUTE s USING CONCAT('_${v}'), _${v}", "text'\\ bare"},
@@ -378,6 +379,10 @@ TEST(SqlScanner, TextsWithARouteTakeValuesOnlyAsParameters) {
       {pg, "COPY (SELECT '_${v}') TO '/tmp/x'", reaches + "COPY TO a file)"},
       {pg, "ALTER SYSTEM SET archive_command = '_${v}'", reaches + "ALTER SYSTEM)"},
       {pg, "ALTER ROLE r IN DATABASE d SET search_path = '_${v}'", reaches + "ALTER ROLE ... SET)"},
+      {pg, "alter database d set search_path = '_${v}'", reaches + "ALTER DATABASE ... SET)"},
+      {pg, "CREATE EVENT TRIGGER e ON ddl_command_start EXECUTE FUNCTION f(); SELECT '_${v}'",
+       stores + "CREATE EVENT TRIGGER)"},
+      {pg, "CREATE SCHEMA s CREATE TRIGGER t AFTER INSERT ON x EXECUTE FUNCTION f('_${v}')", stores + "CREATE TRIGGER)"},
       {pg, "SELECT pg_read_file('_${v}')", reaches + "pg_read_file)"},
       {pg, "SELECT lo_export(1, '_${v}')", reaches + "lo_export)"},
       {ms, "EXEC('SELECT ''_${v}''')", runs + "EXEC (...))"},
