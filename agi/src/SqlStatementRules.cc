@@ -106,11 +106,22 @@ void SqlStatementRules::read(const std::vector<SqlToken>& tokens) {
         item.kind = Item::VALUE;
         item.placeholder = token.kind == SqlToken::PLACEHOLDER || !token.places.empty();
         if (token.kind != SqlToken::PLACEHOLDER) {
-          item.word = text_.substr(token.begin + token.opening, token.end - token.closing - token.begin - token.opening);
+          const Size inside = token.begin + token.opening;
+          item.word = text_.substr(inside, token.end - token.closing - inside);
         }
         items_.push_back(item);
         break;
     }
+  }
+  for (Size at = 0; at < items_.size(); ++at) {
+    Item& name = items_[at];
+    if (!name.unicode) continue;
+    char escape = '\\';
+    if (isWord(at + 1, "UESCAPE") && at + 2 < items_.size() && items_[at + 2].kind == Item::VALUE &&
+        !items_[at + 2].word.empty()) {
+      escape = items_[at + 2].word[0];
+    }
+    name.word = upper(unicodeName(name.word, escape));
   }
 }
 
@@ -153,21 +164,17 @@ void SqlStatementRules::addName(const SqlToken& token) {
   item.placeholder = !token.places.empty();
   item.word = unquoted(token);
   const Size begin = token.begin;
-  // PostgreSQL's U&"...": its escapes decoded, with the escape character a
-  // UESCAPE after it gives.
+  // PostgreSQL's U&"...": its escapes are decoded once the escape
+  // character (a UESCAPE after it) is known.
   if (dialect_ == SqlScanner::POSTGRESQL && begin >= 2 && text_[begin - 1] == '&' &&
       (text_[begin - 2] == 'U' || text_[begin - 2] == 'u') &&
-      (begin == 2 || !SqlScanner::continuesWord(text_[begin - 3])) && items_.size() >= 2) {
+      (begin == 2 || !SqlScanner::continuesWord(text_[begin - 3])) && items_.size() >= 2 &&
+      isMark(items_.size() - 1, '&') && isWord(items_.size() - 2, "U")) {
     items_.pop_back();
     items_.pop_back();
-    Size after = token.end;
-    char escape = '\\';
-    while (after < text_.size() && static_cast<unsigned char>(text_[after]) <= ' ') ++after;
-    if (upper(text_.substr(after, 7)) == "UESCAPE") {
-      const Size quote = text_.find('\'', after + 7);
-      if (quote != std::string::npos && quote + 1 < text_.size()) escape = text_[quote + 1];
-    }
-    item.word = unicodeName(item.word, escape);
+    item.unicode = true;
+    items_.push_back(item);
+    return;
   }
   item.word = upper(item.word);
   items_.push_back(item);
@@ -211,9 +218,10 @@ const char* SqlStatementRules::walk() {
       continue;
     }
     if (item.kind == Item::VALUE) continue;
-    // A part of a qualified name, or a user variable (@@ names a system
-    // variable).
-    const bool qualified = at > 0 && (isMark(at - 1, '.') || (isMark(at - 1, '@') && !isMark(at - 2, '@')));
+    // A user variable (@@ names a system variable), or a part of a
+    // qualified name.
+    const bool userVariable = at > 0 && isMark(at - 1, '@') && !isMark(at - 2, '@');
+    const bool qualified = userVariable || (at > 0 && isMark(at - 1, '.'));
     if (item.kind == Item::WORD && !qualified) {
       // After FOR in a MySQL handler, its conditions, then its statement.
       if (handler_ && !among(item.word, {"SQLEXCEPTION", "SQLWARNING", "NOT", "FOUND", "SQLSTATE", "VALUE"}) &&
@@ -232,7 +240,7 @@ const char* SqlStatementRules::walk() {
         start = true;
       }
     }
-    if ((item.kind == Item::WORD || item.kind == Item::NAME) && (at == 0 || !isMark(at - 1, '@') || isMark(at - 2, '@'))) {
+    if (!userVariable) {
       if (readingChange(at, atStart)) start = true;
     }
     if (!qualified) {

@@ -79,6 +79,7 @@ class SqlStatementRules final {
     char mark = '\0';
     bool placeholder = false;  // a placeholder stands in it
     bool parameter = false;    // it stands where the server takes a parameter
+    bool unicode = false;      // NAME: PostgreSQL's U&"...", not decoded yet
   };
   // What a route does, for the reason.
   enum RouteKind { RUNS_SQL, STORES_CODE, REACHES_SERVER };
