@@ -364,6 +364,8 @@ TEST(SqlScanner, TextsWithARouteTakeValuesOnlyAsParameters) {
       {pg, "SELECT * FROM U&\"\\0064blink\"('_${v}') AS t(v text)", runs + "dblink)"},
       {pg, "SELECT * FROM crosstab3('SELECT ''_${v}''')", runs + "crosstab3)"},
       {pg, "DO 'BEGIN DELETE FROM canary WHERE x = ''_${v}''; END'", runs + "DO)"},
+      // A comment the server skips is not read.
+      {pg, "DO 'BEGIN PERFORM 1; END' -- _${v}", "comment"},
       {pg, "SELECT lower('_${v}'); do $$BEGIN PERFORM _${v}; END$$", runs + "DO)"},
       {pg, "SELECT set_config('my.q', 'DELETE FROM t WHERE v = ''' || '_${v}' || '''', false); "
            "DO $$ BEGIN EXECUTE current_setting('my.q'); END $$", runs + "DO)"},
