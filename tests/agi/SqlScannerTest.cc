@@ -332,6 +332,7 @@ TEST(SqlScanner, TextsWithARouteTakeValuesOnlyAsParameters) {
       {my, "SET STATEMENT max_statement_time = 1 FOR PREPARE s FROM CONCAT('_${v}')", runs + "PREPARE)"},
       {my, "/*! PREPARE s FROM '_${v}' */", runs + "PREPARE)"},
       {my, "SELECT '_${v}'; /*M!100000 EXECUTE s */", runs + "EXECUTE)"},
+      {my, "SELECT '_${v}' --1\n; EXECUTE IMMEDIATE @q", runs + "EXECUTE IMMEDIATE)"},
       {my, "SET STATEMENT sql_mode = 'ANSI_QUOTES' FOR CREATE PROCEDURE aq() SELECT '_${v}'",
        stores + "CREATE PROCEDURE)"},
       {my, "CREATE OR REPLACE DEFINER = CURRENT_USER() FUNCTION f() RETURNS int RETURN _${v}",
