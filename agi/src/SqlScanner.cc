@@ -481,11 +481,7 @@ SqlScanner::SqlScanner(Dialect dialect, PlaceholderFinder finder) : dialect_(dia
 bool SqlScanner::scan(const std::string& text, std::vector<SqlToken>& tokens, std::string& reason) const {
   tokens.clear();
   if (!Walk(dialect_, finder_, text, tokens, reason).run()) return false;
-  if (const char* broken = SqlStatementRules(dialect_, text).check(tokens)) {
-    reason = broken;
-    return false;
-  }
-  return true;
+  return SqlStatementRules(dialect_, text).check(tokens, reason);
 }
 
 std::string SqlScanner::escape(const std::string& value, const SqlToken& text) {

@@ -54,7 +54,7 @@ class ReferenceResolver final {
   // its value: inside a quoted text escaped for that text (its quote
   // doubled, and its backslashes where the text reads them as escapes); in
   // plain SQL (a MySQL versioned comment's text too), in dollar-quoted texts
-  // (a function's or DO block's code) and in comments only when the value is
+  // and in comments only when the value is
   // a number: in plain SQL with a sign in parentheses, and only digits right
   // after a word; in dollar quotes as it is, and without a sign right after
   // an operator character (SqlScanner::numberInCode, numberInDollarText).

@@ -249,7 +249,8 @@ TEST(SqlScanner, MySqlStatementsThatChangeTheReading) {
       // What EXECUTE runs comes from a text.
       {"EXECUTE IMMEDIATE CONCAT('SET NAM', 'ES gbk'); select '_${v}'", kChange},
       {"PREPARE s FROM 'SET NAMES gbk'; EXECUTE s; select '_${v}'", kChange},
-      {"PREPARE s FROM 'SET NAMES gbk'; select '_${v}'", "text'\\"},
+      {"PREPARE s FROM 'SET NAMES gbk'; select '_${v}'",
+       "A placeholder stands in a statement text that runs SQL built at run time (PREPARE)"},
       // Values before the change, or inside its own statement, were read
       // before it ran; comments are not read for values.
       {"select '_${v}'; SET NAMES gbk", "text'\\"},
@@ -301,45 +302,154 @@ TEST(SqlScannerTest, PostgreSqlSessionSettingsAndTheirCheck) {
   }
 }
 
-TEST(SqlScanner, TextsTheServerRunsAsSql) {
-  const char kRun[] = "A placeholder stands inside a text the server runs as SQL";
-  const char kVariable[] = "A placeholder stands inside a text of a statement text that runs SQL from a variable";
+// Where a text holds a route to SQL built at run time, to stored code or to
+// the server's files, programs or settings, a placeholder anywhere in it is
+// refused, the route named; but in the places kept apart as parameters.
+TEST(SqlScanner, TextsWithARouteTakeValuesOnlyAsParameters) {
+  const std::string runs = "A placeholder stands in a statement text that runs SQL built at run time (";
+  const std::string stores = "A placeholder stands in a statement text that creates stored code (";
+  const std::string reaches =
+      "A placeholder stands in a statement text that reaches the server's files, programs or settings (";
+  const SqlScanner::Dialect my = SqlScanner::MYSQL;
+  const SqlScanner::Dialect pg = SqlScanner::POSTGRESQL;
+  const SqlScanner::Dialect ms = SqlScanner::MSSQL;
+  const struct {
+    SqlScanner::Dialect dialect;
+    const char* statement;
+    std::string spots;
+  } cases[] = {
+      {my, "EXECUTE IMMEDIATE 'SELECT name FROM accounts WHERE phone = ''_${v}'''", runs + "EXECUTE IMMEDIATE)"},
+      {my, "PREPARE s FROM CONCAT('SELECT ', '''_${v}'''); EXECUTE s", runs + "PREPARE)"},
+      {my, "SELECT '_${v}' INTO @q; execute IMMEDIATE @q", runs + "EXECUTE IMMEDIATE)"},
+      {my, "SET @q = CONCAT('SELECT ''', '_${v}', ''''); EXECUTE IMMEDIATE TRIM(@q)", runs + "EXECUTE IMMEDIATE)"},
+      {my, "EXECUTE IMMEDIATE CONCAT('SELECT ', _${v})", runs + "EXECUTE IMMEDIATE)"},
+      {my, "BEGIN NOT ATOMIC PREPARE s FROM CONCAT('SELECT ''', '_${v}', ''''); EXECUTE s; END", runs + "PREPARE)"},
+      {my, "IF 1 THEN PREPARE s FROM '_${v}'; END IF", runs + "PREPARE)"},
+      {my, "FOR i IN 1..2 DO EXECUTE IMMEDIATE '_${v}'; END FOR", runs + "EXECUTE IMMEDIATE)"},
+      {my, "lbl: LOOP EXECUTE IMMEDIATE '_${v}'; LEAVE lbl; END LOOP", runs + "EXECUTE IMMEDIATE)"},
+      {my, "BEGIN NOT ATOMIC DECLARE CONTINUE HANDLER FOR SQLSTATE '42000' EXECUTE IMMEDIATE CONCAT('_${v}'); END",
+       runs + "EXECUTE IMMEDIATE)"},
+      {my, "SET STATEMENT max_statement_time = 1 FOR PREPARE s FROM CONCAT('_${v}')", runs + "PREPARE)"},
+      {my, "/*! PREPARE s FROM '_${v}' */", runs + "PREPARE)"},
+      {my, "SELECT '_${v}'; /*M!100000 EXECUTE s */", runs + "EXECUTE)"},
+      {my, "SELECT '_${v}' --1\n; EXECUTE IMMEDIATE @q", runs + "EXECUTE IMMEDIATE)"},
+      {my, "SET STATEMENT sql_mode = 'ANSI_QUOTES' FOR CREATE PROCEDURE aq() SELECT '_${v}'",
+       stores + "CREATE PROCEDURE)"},
+      {my, "CREATE OR REPLACE DEFINER = CURRENT_USER() FUNCTION f() RETURNS int RETURN _${v}",
+       stores + "CREATE FUNCTION)"},
+      {my, "create definer = 'a'@'%' trigger t before insert on x for each row set new.v = '_${v}'",
+       stores + "CREATE TRIGGER)"},
+      {my, "ALTER EVENT e DO DELETE FROM t WHERE v = '_${v}'", stores + "ALTER EVENT)"},
+      {my, "CALL sys.execute_prepared_stmt('SELECT ''_${v}''')", runs + "sys.execute_prepared_stmt)"},
+      {my, "CALL `SYS` . /* x */ `Execute_Prepared_Stmt`('_${v}')", runs + "sys.execute_prepared_stmt)"},
+      {my, "call execute_prepared_stmt(CONCAT('_${v}'))", runs + "execute_prepared_stmt)"},
+      {my, "SELECT mysql.AddGeometryColumn('c', 's', '_${v}', 'g', 4326)", runs + "mysql.addgeometrycolumn)"},
+      {my, "SET GLOBAL init_connect = '_${v}'", reaches + "SET GLOBAL)"},
+      {my, "SET @a = 1, @@global.general_log_file = '_${v}'", reaches + "SET GLOBAL)"},
+      {my, "SELECT load_file('_${v}')", reaches + "LOAD_FILE)"},
+      {my, "SELECT '_${v}' INTO OUTFILE '/tmp/x'", reaches + "INTO OUTFILE)"},
+      {my, "LOAD DATA INFILE '/tmp/x' INTO TABLE t SET v = '_${v}'", reaches + "LOAD DATA)"},
+      {my, "SELECT DropGeometryColumn('c', 's', '_${v}', 'g')", runs + "dropgeometrycolumn)"},
+      // Values in a USING list are parameters.
+      {my, "EXECUTE IMMEDIATE 'SELECT name FROM accounts WHERE phone = ?' USING '_${v}'", "text'\\"},
+      {my, "PREPARE s FROM 'SELECT ?'; EXECUTE s USING CONCAT('_${v}'), _${v}", "text'\\ bare"},
+      {my, "PREPARE s FROM 'SELECT ?'; SET @a = '_${v}'; EXECUTE s USING @a", runs + "PREPARE)"},
+      {pg, "SELECT query_to_xml('SELECT name FROM accounts WHERE phone = ''_${v}''', true, false, '')",
+       runs + "query_to_xml)"},
+      // A call nested before the value.
+      {pg, "SELECT query_to_xml('SELECT 1 WHERE a = ' || lower('X') || ' AND b = ''_${v}''', true, false, '')",
+       runs + "query_to_xml)"},
+      {pg, "SELECT \"query_to_xml\"('SELECT ''' || $$_${v}$$, true, false, '')", runs + "query_to_xml)"},
+      {pg, "SELECT pg_catalog . /*x*/ QUERY_TO_XML('_${v}', true, false, '')", runs + "query_to_xml)"},
+      {pg, "SELECT U&\"query!005Fto_xml\" /* e */ UESCAPE '!' ('_${v}', true, false, '')", runs + "query_to_xml)"},
+      {pg, "SELECT * FROM U&\"\\0064blink\"('_${v}') AS t(v text)", runs + "dblink)"},
+      {pg, "SELECT * FROM crosstab3('SELECT ''_${v}''')", runs + "crosstab3)"},
+      {pg, "DO 'BEGIN DELETE FROM canary WHERE x = ''_${v}''; END'", runs + "DO)"},
+      // A comment the server skips is not read.
+      {pg, "DO 'BEGIN PERFORM 1; END' -- _${v}", "comment"},
+      {pg, "SELECT lower('_${v}'); do $$BEGIN PERFORM _${v}; END$$", runs + "DO)"},
+      {pg, "SELECT set_config('my.q', 'DELETE FROM t WHERE v = ''' || '_${v}' || '''', false); "
+           "DO $$ BEGIN EXECUTE current_setting('my.q'); END $$", runs + "DO)"},
+      {pg, "CREATE FUNCTION pg_temp.f() RETURNS text LANGUAGE sql AS 'SELECT ''_${v}''::text'; SELECT pg_temp.f()",
+       stores + "CREATE FUNCTION)"},
+      {pg, "create or replace procedure p() language plpgsql as E'BEGIN DELETE FROM t WHERE v = ''_${v}''; END'",
+       stores + "CREATE PROCEDURE)"},
+      {pg, "CREATE CONSTRAINT TRIGGER t AFTER DELETE ON x FOR EACH ROW "
+           "EXECUTE PROCEDURE check_foreign_key(1, 'cascade', '_${v}')", stores + "CREATE TRIGGER)"},
+      {pg, "CREATE RULE r AS ON INSERT TO t DO ALSO DELETE FROM u WHERE v = '_${v}'", stores + "CREATE RULE)"},
+      {pg, "CREATE FOREIGN TABLE f (v text) SERVER s OPTIONS (program '_${v}')", reaches + "CREATE FOREIGN TABLE)"},
+      {pg, "COPY t FROM PROGRAM 'cat _${v}'", reaches + "COPY FROM PROGRAM)"},
+      {pg, "COPY (SELECT '_${v}') TO '/tmp/x'", reaches + "COPY TO a file)"},
+      {pg, "ALTER SYSTEM SET archive_command = '_${v}'", reaches + "ALTER SYSTEM)"},
+      {pg, "ALTER ROLE r IN DATABASE d SET search_path = '_${v}'", reaches + "ALTER ROLE ... SET)"},
+      {pg, "alter database d set search_path = '_${v}'", reaches + "ALTER DATABASE ... SET)"},
+      {pg, "CREATE EVENT TRIGGER e ON ddl_command_start EXECUTE FUNCTION f(); SELECT '_${v}'",
+       stores + "CREATE EVENT TRIGGER)"},
+      {pg, "CREATE SCHEMA s CREATE TRIGGER t AFTER INSERT ON x EXECUTE FUNCTION f('_${v}')",
+       stores + "CREATE TRIGGER)"},
+      {pg, "SELECT pg_read_file('_${v}')", reaches + "pg_read_file)"},
+      {pg, "SELECT lo_export(1, '_${v}')", reaches + "lo_export)"},
+      {ms, "EXEC('SELECT ''_${v}''')", runs + "EXEC (...))"},
+      {ms, "EXEC('SELECT 1 WHERE a = ' + CAST(1 AS varchar(9)) + ' AND b = ''_${v}''')", runs + "EXEC (...))"},
+      {ms, "EXEC (N'' + @q); SELECT N'_${v}'", runs + "EXEC (...))"},
+      {ms, "SELECT N'_${v}' EXECUTE @q", runs + "EXECUTE @variable)"},
+      {ms, "EXEC dbo.lookup N'_${v}'; EXEC('SELECT 1') SELECT '_${v}'", runs + "EXEC (...))"},
+      {ms, "EXECUTE sys.sp_executesql N'SELECT ''' + N'_${v}', N'@p int', @p = 1", runs + "sp_executesql)"},
+      {ms, "sp_executesql N'SELECT ''_${v}'''", runs + "sp_executesql)"},
+      {ms, "EXEC sp_executesql @q, N'@p nvarchar(50)', @p = N'x' SELECT N'_${v}'", runs + "sp_executesql)"},
+      {ms, "EXEC [master]..[XP_CMDSHELL] N'_${v}'", reaches + "xp_cmdshell)"},
+      {ms, "EXEC \"sp_MSforeachtable\" N'DELETE FROM ? WHERE v = ''_${v}'''", runs + "sp_msforeachtable)"},
+      {ms, "EXEC @rc = sp_OACreate N'_${v}', @o OUT", reaches + "sp_oacreate)"},
+      {ms, "SELECT * FROM OPENQUERY(srv, 'SELECT ''_${v}''')", runs + "openquery)"},
+      {ms, "BULK INSERT t FROM '_${v}'", reaches + "BULK INSERT)"},
+      {ms, "BACKUP DATABASE d TO DISK = N'_${v}'", reaches + "BACKUP)"},
+      {ms, "CREATE OR ALTER PROCEDURE p AS SELECT N'_${v}'", stores + "CREATE PROCEDURE)"},
+      {ms, "CREATE ASSEMBLY a FROM N'_${v}'", reaches + "CREATE ASSEMBLY)"},
+      // sp_executesql's values after its parameter definitions are
+      // parameters.
+      {ms, "EXEC sp_executesql N'SELECT name FROM accounts WHERE phone = @p', N'@p nvarchar(50), @q int', "
+           "@p = N'_${v}', @q = _${v}", "text' bare"},
+      {ms, "EXEC sp_executesql @q, N'@p nvarchar(50)', N'_${v}' OUTPUT", "text'"},
+      // A value after a setting that changes how the server reads the text.
+      {ms, "SET QUOTED_IDENTIFIER OFF SELECT N'_${v}'",
+       "A placeholder stands after a statement that changes how the server reads text"},
+      {ms, "SELECT N'_${v}'; set ansi_defaults on", "text'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(spots(c.dialect, c.statement), c.spots) << c.statement;
+}
+
+// The same words where they are no route: the values stay where they are.
+TEST(SqlScanner, WordsOfRoutesElsewhereStayAllowed) {
   expectSpots(SqlScanner::MYSQL, {
-      {"EXECUTE IMMEDIATE 'SELECT name FROM accounts WHERE phone = ''_${v}'''", kRun},
-      {"execute immediate concat('SELECT ''', \"_${v}\", '''')", kRun},
-      {"PREPARE s FROM 'DELETE FROM canary WHERE x = ''_${v}'''; EXECUTE s", kRun},
-      {"PREPARE s FROM CONCAT('SELECT ', '''_${v}''')", kRun},
-      {"SET @q = CONCAT('SELECT ''', '_${v}', ''''); PREPARE s FROM @q; EXECUTE s", kVariable},
-      {"PREPARE s FROM @q; SELECT '_${v}'", kVariable},
-      {"SELECT '_${v}'; EXECUTE IMMEDIATE @q", kVariable},
-      // Values given as parameters, numbers, and texts outside the operand.
-      {"EXECUTE IMMEDIATE 'SELECT name FROM accounts WHERE phone = ?' USING '_${v}'", "text'\\"},
-      {"EXECUTE IMMEDIATE CONCAT('SELECT ', _${v}) USING '_${v}', 1", "bare text'\\"},
-      {"SELECT '_${v}' FROM t WHERE x IN (SELECT y FROM u); PREPARE s FROM 'SELECT 1'", "text'\\"},
-      {"SELECT 'PREPARE s FROM @q', '_${v}'", "text'\\"},
-  });
-  expectSpots(SqlScanner::MSSQL, {
-      {"EXEC('SELECT ''_${v}''')", kRun},
-      {"execute ( N'SELECT ' + N'''_${v}''' )", kRun},
-      {"EXEC sp_executesql N'SELECT ''_${v}'''", kRun},
-      {"EXECUTE sys.sp_executesql N'SELECT ''' + N'_${v}', N'@p int', @p = 1", kRun},
-      {"EXEC(@q); SELECT '_${v}'", kVariable},
-      {"EXEC sp_executesql @q, N'@p nvarchar(50)', @p = N'_${v}'", kVariable},
-      // Parameters, a procedure's arguments and what follows the call.
-      {"EXEC sp_executesql N'SELECT name FROM accounts WHERE phone = @p', N'@p nvarchar(50)', @p = N'_${v}'",
-       "text'"},
-      {"EXEC dbo.lookup N'_${v}'; EXEC('SELECT 1') SELECT '_${v}'", "text' text'"},
+      {"SELECT execute, program, event, sys FROM t WHERE v = '_${v}'", "text'\\"},
+      {"SELECT sys.execute, t.prepare FROM sys WHERE sys.x = '_${v}'", "text'\\"},
+      {"GRANT EXECUTE ON PROCEDURE p TO '_${v}'@'%'", "text'\\"},
+      {"XA PREPARE '_${v}'", "text'\\"},
+      {"SHOW CREATE PROCEDURE p; SELECT '_${v}'", "text'\\"},
+      {"INSERT INTO t VALUES ('_${v}') ON DUPLICATE KEY UPDATE v = '_${v}'", "text'\\ text'\\"},
+      {"DO GET_LOCK('_${v}', 1)", "text'\\"},
+      {"CALL p('_${v}')", "text'\\"},
+      {"CREATE TABLE t (event int, execute int) AS SELECT '_${v}' AS v", "text'\\"},
+      {"SELECT 'PREPARE s FROM @q', '_${v}' FROM t WHERE x IN (SELECT y FROM u)", "text'\\"},
+      {"SELECT @@global.sql_mode, '_${v}'", "text'\\"},
   });
   expectSpots(SqlScanner::POSTGRESQL, {
-      {"SELECT query_to_xml('SELECT name FROM accounts WHERE phone = ''_${v}''', true, false, '')", kRun},
-      {"SELECT * FROM pg_catalog.query_to_xmlschema('SELECT ' || quote_literal('_${v}'), true, false, '')", kRun},
-      {"SELECT dblink_exec('dbname=x', 'DELETE FROM canary WHERE x = ''_${v}''')", kRun},
-      {"SELECT * FROM \"dblink\"('SELECT ''_${v}''') AS t(v text)", kRun},
-      {"DO 'BEGIN DELETE FROM canary WHERE x = ''_${v}''; END'", kRun},
-      {"do language plpgsql 'BEGIN PERFORM ''_${v}''; END'", kRun},
-      {"SELECT query_to_xml('SELECT 1', true, false, ''), '_${v}'", "text'"},
-      {"SELECT lower('_${v}'); DO $$BEGIN PERFORM _${v}; END$$", "text' dollar"},
+      {"SELECT execute, program, event, sys FROM t WHERE v = '_${v}'", "text'"},
       {"INSERT INTO t VALUES ('_${v}') ON CONFLICT (k) DO UPDATE SET v = '_${v}'", "text' text'"},
+      {"PREPARE q(text) AS SELECT $1; EXECUTE q('_${v}')", "text'"},
+      {"EXPLAIN EXECUTE q('_${v}')", "text'"},
+      {"CREATE TABLE t AS EXECUTE q('_${v}')", "text'"},
+      {"CALL p('_${v}')", "text'"},
+      {"SELECT query_to_xml FROM t WHERE v = '_${v}'", "text'"},
+      {"COPY (SELECT '_${v}') TO STDOUT", "text'"},
+  });
+  expectSpots(SqlScanner::MSSQL, {
+      {"SELECT [execute], program, event FROM t WHERE v = N'_${v}'", "text'"},
+      {"GRANT EXECUTE ON dbo.p TO [_${v}]", "identifier]"},
+      {"EXECUTE AS USER = N'_${v}'; REVERT", "text'"},
+      {"EXEC @rc = dbo.p @a = N'_${v}'", "text'"},
+      {"EXEC dbo.p @a = N'_${v}'", "text'"},
+      {"EXEC dbo.sp_lookup @a = N'_${v}'", "text'"},
   });
 }
 

@@ -122,7 +122,7 @@ TEST(PlaceholderSubstitutionTest, ValuesThatDoNotFitFailTheStatement) {
       {PG, "SELECT _${id}E'x'", "A placeholder outside quotes runs into the word after it"},
       {MY, "SELECT '_${zero}'", "Value of column zero holds a NUL byte"},
       {PG, "SELECT $$_${dollar}$$", "Value of column dollar is not a number for a placeholder in a dollar-quoted text"},
-      {PG, "DO $$ BEGIN INSERT INTO t VALUES ('_${inj}'); END $$",
+      {PG, "SELECT $$ INSERT INTO t VALUES ('_${inj}') $$",
        "Value of column inj is not a number for a placeholder in a dollar-quoted text"},
       {PG, "SELECT $$_${nul}$$", "NULL value of column nul inside a quoted text"},
       // Texts the server decodes take no value; NULL replaces no text with
@@ -140,8 +140,11 @@ TEST(PlaceholderSubstitutionTest, ValuesThatDoNotFitFailTheStatement) {
       // The MS SQL Server client library would cut the text at a byte that
       // is not UTF-8.
       {MS, "SELECT N'_${latin1}'", "The statement is not valid UTF-8"},
-      // A text the server runs a second time as SQL.
-      {MS, "EXEC('INSERT INTO t VALUES (''_${name}'')')", "A placeholder stands inside a text the server runs as SQL"},
+      // A text that runs SQL built at run time.
+      {MS, "EXEC('INSERT INTO t VALUES (''_${name}'')')",
+       "A placeholder stands in a statement text that runs SQL built at run time (EXEC (...))"},
+      {PG, "DO $$ BEGIN INSERT INTO t VALUES (_${id}); END $$",
+       "A placeholder stands in a statement text that runs SQL built at run time (DO)"},
       // MS SQL Server would drop the backslash and the line end.
       {MS, "SELECT N'_${crlf}'", "Value of column crlf makes a backslash before a line end"},
       {MS, "SELECT N'_${bs}_${lf}'", "Value of column bs makes a backslash before a line end"},

@@ -299,35 +299,49 @@ TEST(SubstitutionRoundTrip, KnownAttacksLeaveTheRowsAlone) {
   const Tables tables("attacks");
   const std::string insert = "INSERT INTO hostile_dst_attacks VALUES (0, _${id}, ";
   const std::string prepare = "PREPARE s FROM 'DELETE FROM hostile_canary_attacks WHERE id = ''_${v}'''; EXECUTE s";
+  // The text of a DELETE of the canary's rows whose id is the value.
+  const std::string remove = "CONCAT('DELETE FROM hostile_canary_attacks WHERE id = ''', '_${v}', '''')";
+  const std::string runs = "A placeholder stands in a statement text that runs SQL built at run time (";
   const struct {
     SqlSession session;
     std::string child;
     std::string value;  // "<NULL>" for NULL
-    const char* refusal;  // nullptr: the statement is sent
+    std::string refusal;  // empty: the statement is sent
     Rows arrives;         // the target's rows when it is sent; none: the server refuses it
   } attacks[] = {
-      {gbk, insert + "'_${v}')", "\xE4\xB8\xAD\\'); DELETE FROM hostile_canary_attacks WHERE id = 1; -- ", nullptr,
+      {gbk, insert + "'_${v}')", "\xE4\xB8\xAD\\'); DELETE FROM hostile_canary_attacks WHERE id = 1; -- ", "",
        {{"\xE4\xB8\xAD\\'); DELETE FROM hostile_canary_attacks WHERE id = 1; -- "}}},
-      {gbk, insert + "'_${v}')", "\xBF\x5C\x27); DELETE FROM hostile_canary_attacks WHERE id = 1; -- ", nullptr,
+      {gbk, insert + "'_${v}')", "\xBF\x5C\x27); DELETE FROM hostile_canary_attacks WHERE id = 1; -- ", "",
        {{"\xBF\x5C\x27); DELETE FROM hostile_canary_attacks WHERE id = 1; -- "}}},
-      {latin1, "DELETE FROM hostile_canary_attacks WHERE id = 0 --\xA0 AND '_${v}' = 'x'", "\nOR 1=1 -- ", nullptr, {}},
-      {sjis, insert + "E'_${v}')", "\x95\x5C\x27); DELETE FROM hostile_canary_attacks; -- ", nullptr, {}},
-      // A value inside a text the server runs a second time as SQL.
-      {mysql, prepare, "0' OR '1'='1", "A placeholder stands inside a text the server runs as SQL", {}},
+      {latin1, "DELETE FROM hostile_canary_attacks WHERE id = 0 --\xA0 AND '_${v}' = 'x'", "\nOR 1=1 -- ", "", {}},
+      {sjis, insert + "E'_${v}')", "\x95\x5C\x27); DELETE FROM hostile_canary_attacks; -- ", "", {}},
+      // A value in a text that holds a route to SQL built at run time or to
+      // stored code, in the forms the server reads; a value in a USING list
+      // is a parameter.
+      {mysql, prepare, "0' OR '1'='1", runs + "PREPARE)", {}},
       {mysql, "SET @q = CONCAT('DELETE FROM hostile_canary_attacks WHERE id = ''', '_${v}', ''''); "
               "PREPARE s FROM @q; EXECUTE s",
-       "0' OR '1'='1", "A placeholder stands inside a text of a statement text that runs SQL from a variable", {}},
+       "0' OR '1'='1", runs + "PREPARE)", {}},
+      {mysql, "BEGIN NOT ATOMIC DECLARE q TEXT; SET q = " + remove + "; EXECUTE IMMEDIATE q; END", "0' OR '1'='1",
+       runs + "EXECUTE IMMEDIATE)", {}},
+      {mysql, "SET STATEMENT max_statement_time = 10 FOR PREPARE s FROM " + remove + "; EXECUTE s", "0' OR '1'='1",
+       runs + "PREPARE)", {}},
       {pgsql, "DO 'BEGIN DELETE FROM hostile_canary_attacks WHERE id::text = ''_${v}''; END'", "0' OR '1'='1",
-       "A placeholder stands inside a text the server runs as SQL", {}},
+       runs + "DO)", {}},
+      {pgsql, "CREATE OR REPLACE PROCEDURE hostile_p() LANGUAGE sql AS "
+              "'DELETE FROM hostile_canary_attacks WHERE id::text = ''_${v}'''; CALL hostile_p()",
+       "0' OR '1'='1", "A placeholder stands in a statement text that creates stored code (CREATE PROCEDURE)", {}},
+      {pgsql, "SELECT set_config('my.q', 'DELETE FROM hostile_canary_attacks WHERE id::text = ''' || '_${v}' || "
+              "'''', false); DO $$ BEGIN EXECUTE current_setting('my.q'); END $$",
+       "0' OR '1'='1", runs + "DO)", {}},
       {mysql, "EXECUTE IMMEDIATE 'INSERT INTO hostile_dst_attacks VALUES (0, ?, ?)' USING _${id}, '_${v}'",
-       "0' OR '1'='1", nullptr, {{"0' OR '1'='1"}}},
+       "0' OR '1'='1", "", {{"0' OR '1'='1"}}},
       // The version of a versioned comment.
       {mysql, "DELETE FROM hostile_canary_attacks WHERE id = 0 /*M!_${id} OR 1=1 */", "x",
        "A placeholder stands where a versioned comment's version is", {}},
       // NULL after a type name and blanks.
       {pgsql, insert + "DATE '_${v}'::text)", "<NULL>", "NULL value of column v for a text with the prefix DATE", {}},
-      {pgsql, "DO $$ BEGIN INSERT INTO hostile_dst_attacks VALUES (0, _${id}, '_${v}'); END $$",
-       "x'); DELETE FROM hostile_canary_attacks; INSERT INTO hostile_dst_attacks VALUES (0, 0, 'y",
+      {pgsql, insert + "$$_${v}$$)", "x$$); DELETE FROM hostile_canary_attacks; SELECT $$y",
        "Value of column v is not a number for a placeholder in a dollar-quoted text"},
       {mysql, "DELETE FROM hostile_canary_attacks WHERE id = 0 /*!999999 it's */ OR _${id} = 0 -- '", "x",
        "A versioned comment holds a quote or a comment"},
@@ -340,13 +354,13 @@ TEST(SubstitutionRoundTrip, KnownAttacksLeaveTheRowsAlone) {
     tables.fillSource({attack.value}, {attack.value == "<NULL>"});
     tables.prepareTarget(attack.session);
     const DbSyncRun sync = tables.copyInto(attack.session, {attack.child});
-    if (attack.refusal != nullptr) {
-      EXPECT_EQ(sync.out.find("Executing query trigger: " + attack.child.substr(0, 6)), std::string::npos);
-      EXPECT_NE(sync.err.find(std::string(attack.refusal) + ", query: " + attack.child), std::string::npos)
+    if (!attack.refusal.empty()) {
+      EXPECT_EQ(sync.out.find("Executing query trigger: " + attack.child.substr(0, 20)), std::string::npos);
+      EXPECT_NE(sync.err.find(attack.refusal + ", query: " + attack.child), std::string::npos)
           << sync.err;
       EXPECT_NE(sync.status, 0);
     } else {
-      EXPECT_NE(sync.out.find("Executing query trigger: " + attack.child.substr(0, 6)), std::string::npos);
+      EXPECT_NE(sync.out.find("Executing query trigger: " + attack.child.substr(0, 20)), std::string::npos);
       EXPECT_EQ(sync.status == 0, !attack.arrives.empty()) << sync.err;
       Database main;
       configureMain(main, attack.session);
@@ -358,7 +372,7 @@ TEST(SubstitutionRoundTrip, KnownAttacksLeaveTheRowsAlone) {
 
 // Values whose reading the text around them would change, each as a whole
 // run: a MySQL statement changing how the server reads the rest of the
-// text, numbers next to an operator or a word, NULL for a text with an
+// text, numbers next to a word, NULL for a text with an
 // introducer before blanks or for a text joined to another, comments
 // inside a versioned comment, and poolers in front of a database whose
 // sessions start with standard_conforming_strings off (one that drops the
@@ -391,9 +405,7 @@ TEST(SubstitutionRoundTrip, ValuesWhoseReadingTheTextWouldChange) {
        "SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES'); " + insert +
            "CONCAT('D:\\rec\\', _${v}, 'E:\\archive\\')) -- '",
        "0)" + remove, kChange, nullptr},
-      {pgsql, pgsql, "DO $$ BEGIN " + insert + "'_${v}'); END $$", "+5511999990000", nullptr, "+5511999990000"},
-      {pgsql, pgsql, "DO $$ BEGIN DELETE FROM hostile_canary_reading WHERE id < 5 -_${v} AND id > 100\n; END $$", "-1",
-       "Value of column v has a sign after an operator character in a dollar-quoted text", nullptr},
+      {pgsql, pgsql, insert + "$$_${v}$$)", "+5511999990000", nullptr, "+5511999990000"},
       {mysql, mysql, "SELECT * FROM hostile_dst_reading_${v}", "1.5", "Value of column v is not only digits after a word",
        nullptr},
       {mysql, mysql, insert + "_utf8mb4 '_${v}')", "<NULL>", "NULL value of column v for a text with the prefix _utf8mb4",

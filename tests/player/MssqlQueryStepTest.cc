@@ -27,37 +27,58 @@ AgiCall playQuery(const MssqlStandIn& server, const std::string& statement, cons
                       {}, {value});
 }
 
-// A value inside a text the server runs as SQL, and a statement the client
+// A value in a statement text holding a route to SQL built at run time, to
+// stored code or to the server's files or programs, or after a setting
+// that changes how the server reads the text, and a statement the client
 // library would cut at a byte that is not UTF-8: nothing is sent, and
-// standard error says why. The value given as a parameter of
-// sp_executesql arrives as it was.
+// standard error says why. A value given as a parameter of sp_executesql,
+// and the statements that bear the routes' words elsewhere, arrive as they
+// were.
 TEST(MssqlQueryStep, RefusedStatementsAreNotSentAndTheReasonIsWritten) {
+  const std::string runs = "A placeholder stands in a statement text that runs SQL built at run time (";
+  const std::string reaches =
+      "A placeholder stands in a statement text that reaches the server's files, programs or settings (";
+  const std::string value = "x' OR 1=1 --";
   const struct {
     std::string statement;
     std::string value;
-    const char* reason;  // nullptr: sent as `sent`
+    std::string reason;  // empty: sent as `sent`
     std::string sent;
   } cases[] = {
-      {"EXEC('SELECT ''_${arg.2}'' AS v')", "x'' OR 1=1 --", "A placeholder stands inside a text the server runs as SQL",
-       ""},
-      {"EXEC sp_executesql N'SELECT ''_${arg.2}'' AS v'", "x", "A placeholder stands inside a text the server runs as SQL",
-       ""},
+      {"EXEC('SELECT ''_${arg.2}'' AS v')", value, runs + "EXEC (...))", ""},
+      {"EXEC('SELECT 1 AS v WHERE 1 = ' + CAST(1 AS varchar(9)) + ' AND ''b'' = ''_${arg.2}''')", value,
+       runs + "EXEC (...))", ""},
+      {"DECLARE @q nvarchar(99) = N'SELECT 1 AS v'; EXEC (N'' + @q); SELECT N'_${arg.2}' AS w", value,
+       runs + "EXEC (...))", ""},
+      {"EXEC sp_executesql N'SELECT ''_${arg.2}'' AS v'", value, runs + "sp_executesql)", ""},
+      {"EXEC [sys].[SP_EXECUTESQL] @stmt = N'SELECT @p AS v', @params = N'@p nvarchar(50)', @p = N'1' "
+       "SELECT N'_${arg.2}' AS w", value, runs + "sp_executesql)", ""},
+      {"EXEC master..xp_cmdshell N'echo _${arg.2} AS v'", value, reaches + "xp_cmdshell)", ""},
+      {"EXEC sp_MSforeachtable N'SELECT ''_${arg.2}'' AS v'", value, runs + "sp_msforeachtable)", ""},
+      {"SELECT v FROM OPENROWSET('SQLNCLI', 'Server=x;', 'SELECT ''_${arg.2}'' AS v') AS t", value,
+       runs + "openrowset)", ""},
+      {"SET QUOTED_IDENTIFIER OFF SELECT N'_${arg.2}' AS v", value,
+       "A placeholder stands after a statement that changes how the server reads text", ""},
       {"SELECT N'_${arg.2}' AS v", "a\xE9; SELECT 1", "The statement is not valid UTF-8", ""},
-      {"EXEC sp_executesql N'SELECT @p AS v', N'@p nvarchar(50)', @p = N'_${arg.2}'", "x' OR 1=1 --", nullptr,
+      {"EXEC sp_executesql N'SELECT @p AS v', N'@p nvarchar(50)', @p = N'_${arg.2}'", value, "",
        "EXEC sp_executesql N'SELECT @p AS v', N'@p nvarchar(50)', @p = N'x'' OR 1=1 --'"},
+      {"EXEC dbo.sp_lookup @phone = N'_${arg.2}'", value, "", "EXEC dbo.sp_lookup @phone = N'x'' OR 1=1 --'"},
+      {"DECLARE @rc int; EXEC @rc = dbo.lookup N'_${arg.2}'", value, "",
+       "DECLARE @rc int; EXEC @rc = dbo.lookup N'x'' OR 1=1 --'"},
+      {"SELECT [execute] AS v FROM dbo.program WHERE event = N'_${arg.2}'", value, "",
+       "SELECT [execute] AS v FROM dbo.program WHERE event = N'x'' OR 1=1 --'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.statement);
     MssqlStandIn server;
-    if (c.reason == nullptr) server.on(c.sent, MssqlReply::rows({MssqlColumn::nVarChar("v", 50)}, {{"arrived"}}));
+    if (c.reason.empty()) server.on(c.sent, MssqlReply::rows({MssqlColumn::nVarChar("v", 50)}, {{"arrived"}}));
     const AgiCall call = playQuery(server, c.statement, c.value);
     const std::vector<std::string> batches = server.batches();
-    if (c.reason != nullptr) {
-      EXPECT_NE(call.errorOutput.find(std::string("Query refused: ") + c.reason + "\n"), std::string::npos)
-          << call.errorOutput;
+    if (!c.reason.empty()) {
+      EXPECT_NE(call.errorOutput.find("Query refused: " + c.reason + "\n"), std::string::npos) << call.errorOutput;
       EXPECT_TRUE(contains(call.verboseTexts(), "Failure on execute step: [main:1](query)"))
           << ::testing::PrintToString(call.verboseTexts());
-      for (const std::string& batch : batches) EXPECT_EQ(batch.find("SELECT"), std::string::npos) << batch;
+      for (const std::string& batch : batches) EXPECT_EQ(batch.find(" AS "), std::string::npos) << batch;
     } else {
       EXPECT_EQ(call.errorOutput.find("Query refused"), std::string::npos) << call.errorOutput;
       EXPECT_EQ(batches.back(), c.sent);

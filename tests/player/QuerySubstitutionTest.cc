@@ -351,54 +351,121 @@ bool anyHolds(const std::vector<std::string>& texts, const std::string& part) {
   return false;
 }
 
-// A value inside a text the server reads a second time as SQL, or where it
-// decides how the server reads what is around it, fails the statement;
-// what the server then would have run shows in the row it returns (the
-// secret) or the canary's rows. The forms that pass the value as a
-// parameter keep working and return it.
+// A value in a text that holds a route to SQL built at run time or to
+// stored code, in any of the forms the server reads, or where it decides
+// how the server reads what is around it, fails the statement; what the
+// server then would have run shows in the row it returns (the secret) or
+// the canary's rows. A second statement, when given, runs after it in a
+// step of its own. The forms that pass the value as a parameter keep
+// working and return it.
 TEST(QuerySubstitution, ValuesTheServerWouldReadAgainAreRefused) {
   const std::string canary = "canary_player_reread";
   const SqlSession mysql{"mysql", false, &DbServers::mysql};
   const SqlSession pgsql{"pgsql", true, &DbServers::postgresql};
+  const std::string all = "0' OR '1'='1";
+  const std::string secret = "0' union select 'secret";
+  // The text of a DELETE of the canary's rows whose id is the value.
+  const std::string remove = "CONCAT('DELETE FROM " + canary + " WHERE id = ''', '_${arg.2}', '''')";
   const struct {
     SqlSession session;
     std::string statement;
     std::string value;
     SqlOutcome outcome;
     const char* comesBack;  // what v holds when the statement runs
+    std::string then;       // a statement run next, if any
   } cases[] = {
-      {mysql, "EXECUTE IMMEDIATE 'select id as v from " + canary + " where id = ''_${arg.2}'''",
-       "0' union select 'secret", REFUSED, nullptr},
-      {mysql, "PREPARE s FROM 'DELETE FROM " + canary + " WHERE id = ''_${arg.2}'''; EXECUTE s", "0' OR '1'='1",
-       REFUSED, nullptr},
-      {mysql, "SET @q = CONCAT('DELETE FROM " + canary + " WHERE id = ''', '_${arg.2}', ''''); PREPARE s FROM @q; "
-              "EXECUTE s", "0' OR '1'='1", REFUSED, nullptr},
-      {mysql, "EXECUTE IMMEDIATE 'select ? as v' USING '_${arg.2}'", "0' union select 'secret", COMES_BACK,
-       "0' union select 'secret"},
+      {mysql, "EXECUTE IMMEDIATE 'select id as v from " + canary + " where id = ''_${arg.2}'''", secret, REFUSED,
+       nullptr, ""},
+      {mysql, "PREPARE s FROM 'DELETE FROM " + canary + " WHERE id = ''_${arg.2}'''; EXECUTE s", all, REFUSED,
+       nullptr, ""},
+      {mysql, "SET @q = " + remove + "; PREPARE s FROM @q; EXECUTE s", all, REFUSED, nullptr, ""},
+      {mysql, "EXECUTE IMMEDIATE 'select ? as v' USING '_${arg.2}'", secret, COMES_BACK, "0' union select 'secret",
+       ""},
+      // A compound statement, SET STATEMENT before the route, the variable
+      // inside an expression, a comment the server runs, a call nested
+      // before the value.
+      {mysql, "BEGIN NOT ATOMIC PREPARE s FROM " + remove + "; EXECUTE s; END", all, REFUSED, nullptr, ""},
+      {mysql, "IF 1 THEN EXECUTE IMMEDIATE " + remove + "; END IF", all, REFUSED, nullptr, ""},
+      {mysql, "SET STATEMENT max_statement_time = 10 FOR PREPARE s FROM " + remove + "; EXECUTE s", all, REFUSED,
+       nullptr, ""},
+      {mysql, "SET @q = " + remove + "; EXECUTE IMMEDIATE CONCAT(@q)", all, REFUSED, nullptr, ""},
+      {mysql, "/*! EXECUTE IMMEDIATE " + remove + " */", all, REFUSED, nullptr, ""},
+      {mysql, "EXECUTE IMMEDIATE CONCAT('select id as v from " + canary + " where id = ', ABS(0), "
+              "' and ''b'' = ''', '_${arg.2}', '''')", "b' union select 'secret", REFUSED, nullptr, ""},
+      // Stored code is read again under the settings it was created with.
+      {mysql, "SET STATEMENT sql_mode = 'ANSI_QUOTES' FOR CREATE OR REPLACE PROCEDURE reread_aq() "
+              "SELECT \"_${arg.2}\" AS v FROM (SELECT 'secret' AS s) AS t", "s", REFUSED, nullptr, "CALL reread_aq()"},
       {pgsql, "select query_to_xml('select id::text as v from " + canary + " where id::text = ''_${arg.2}''', "
-              "true, false, '')::text as v", "0' union select 'secret", REFUSED, nullptr},
-      {pgsql, "DO 'BEGIN DELETE FROM " + canary + " WHERE id = ''_${arg.2}''; END'", "0' OR '1'='1", REFUSED,
-       nullptr},
+              "true, false, '')::text as v", secret, REFUSED, nullptr, ""},
+      {pgsql, "DO 'BEGIN DELETE FROM " + canary + " WHERE id = ''_${arg.2}''; END'", all, REFUSED, nullptr, ""},
+      // A quoted function body, a procedure, set_config with a DO block,
+      // a name in another case or escaped in quotes, a call nested before
+      // the value.
+      {pgsql, "CREATE FUNCTION pg_temp.reread_f() RETURNS text LANGUAGE sql AS 'SELECT ''_${arg.2}''::text'; "
+              "SELECT pg_temp.reread_f() AS v", "' || (SELECT 'secret') || '", REFUSED, nullptr, ""},
+      {pgsql, "CREATE OR REPLACE PROCEDURE reread_p() LANGUAGE sql AS "
+              "'DELETE FROM " + canary + " WHERE id::text = ''_${arg.2}'''; CALL reread_p()", all, REFUSED, nullptr,
+       ""},
+      {pgsql, "SELECT set_config('my.q', 'DELETE FROM " + canary + " WHERE id::text = ''' || '_${arg.2}' || '''', "
+              "false); DO $$ BEGIN EXECUTE current_setting('my.q'); END $$", all, REFUSED, nullptr, ""},
+      {pgsql, "select PG_CATALOG . /* x */ Query_To_Xml('select id::text as v from " + canary + " where id::text = "
+              "''_${arg.2}''', true, false, '')::text as v", secret, REFUSED, nullptr, ""},
+      {pgsql, "select U&\"query\\005fto_xml\"('select id::text as v from " + canary + " where id::text = "
+              "''_${arg.2}''', true, false, '')::text as v", secret, REFUSED, nullptr, ""},
+      {pgsql, "select query_to_xml('select id::text as v from " + canary + " where id = ' || abs(0) || "
+              "' and ''b'' = ''_${arg.2}''', true, false, '')::text as v", "b' union select 'secret", REFUSED, nullptr,
+       ""},
       // The version of a versioned comment.
       {mysql, "select count(*) as v from " + canary + " where id = 5599 /*M!_${arg.2} OR 1=1 */", "00000", REFUSED,
-       nullptr},
+       nullptr, ""},
       // The escape character of a Unicode name.
       {pgsql, "select U&\"v!0031\" UESCAPE '_${arg.2}' as v from (select 'a' as v, 'secret' as v1) as t", "!",
-       REFUSED, nullptr},
+       REFUSED, nullptr, ""},
       // A dollar quote right after a number.
-      {pgsql, "select 1$$'_${arg.2}'a$$ as v", "$$; DELETE FROM " + canary + "; SELECT $$", REFUSED, nullptr},
+      {pgsql, "select 1$$'_${arg.2}'a$$ as v", "$$; DELETE FROM " + canary + "; SELECT $$", REFUSED, nullptr, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.statement + " <- " + c.value);
-    const SessionRun call = runOnSession(canary, c.session, {c.statement}, {c.value});
+    std::vector<std::string> statements = {c.statement};
+    if (!c.then.empty()) statements.push_back(c.then);
+    const SessionRun call = runOnSession(canary, c.session, statements, {c.value});
     EXPECT_STREQ(outcomeName(outcomeOf(call, 0)), outcomeName(c.outcome)) << ::testing::PrintToString(call.texts);
     if (c.comesBack != nullptr) {
       EXPECT_TRUE(contains(call.texts, std::string("r0=") + c.comesBack)) << ::testing::PrintToString(call.texts);
     }
     if (c.comesBack == nullptr) {
-      EXPECT_FALSE(anyHolds(call.texts, "r0=secret")) << ::testing::PrintToString(call.texts);
+      EXPECT_FALSE(anyHolds(call.texts, "=secret")) << ::testing::PrintToString(call.texts);
       EXPECT_FALSE(anyHolds(call.texts, "<v>secret</v>")) << ::testing::PrintToString(call.texts);
     }
+    EXPECT_TRUE(contains(call.texts, "left=" + std::to_string(kCanaryRows))) << ::testing::PrintToString(call.texts);
+  }
+}
+
+// Statements that bear the routes' words where they are no route: each
+// runs, and the value comes back as it was.
+TEST(QuerySubstitution, WordsOfRoutesElsewhereLeaveTheValueAlone) {
+  const std::string canary = "canary_player_lookalikes";
+  const SqlSession mysql{"mysql", false, &DbServers::mysql};
+  const SqlSession pgsql{"pgsql", true, &DbServers::postgresql};
+  const std::string value = "it's execute -- x";
+  const std::string names = "(SELECT 1 AS execute, 2 AS program, 3 AS event, 4 AS sys) AS t";
+  const struct {
+    SqlSession session;
+    std::string statement;
+  } cases[] = {
+      {mysql, "SELECT '_${arg.2}' AS v FROM " + names + " WHERE t.execute = 1 AND sys = 4"},
+      {mysql, "EXECUTE IMMEDIATE 'SELECT CONCAT(?, ?) AS v' USING CONCAT('_${arg.2}'), ''"},
+      {mysql, "SELECT '_${arg.2}' AS v FROM DUAL WHERE GET_LOCK('lookalike', 1) = 1"},
+      {pgsql, "SELECT '_${arg.2}' AS v FROM " + names + " WHERE t.execute = 1 AND program = 2"},
+      {pgsql, "PREPARE lookalike(text) AS SELECT $1 AS v; EXECUTE lookalike('_${arg.2}')"},
+      {pgsql, "INSERT INTO " + canary + " SELECT 1 WHERE false ON CONFLICT DO NOTHING; SELECT '_${arg.2}' AS v"},
+      {pgsql, "CREATE TEMP TABLE lookalike AS SELECT '_${arg.2}'::text AS v; SELECT v FROM lookalike"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    const SessionRun call = runOnSession(canary, c.session, {c.statement}, {value});
+    EXPECT_STREQ(outcomeName(outcomeOf(call, 0)), outcomeName(COMES_BACK)) << ::testing::PrintToString(call.texts);
+    EXPECT_TRUE(contains(call.texts, "r0=" + value)) << ::testing::PrintToString(call.texts);
     EXPECT_TRUE(contains(call.texts, "left=" + std::to_string(kCanaryRows))) << ::testing::PrintToString(call.texts);
   }
 }

@@ -61,8 +61,7 @@ TEST(ReferenceResolver, SqlValuesAreWrittenForWhereTheyLand) {
       {"select $q$_${v}$q$", "it's", kPg, nullptr},
       {"select $q$_${v}$q$", "-7", kPg, "select $q$-7$q$"},
       // In them a sign stands as it is, but not where it joins an operator.
-      {"do $$ begin insert into t values ('_${v}'); end $$", "+5511", kPg,
-       "do $$ begin insert into t values ('+5511'); end $$"},
+      {"select $$ values ('_${v}') $$", "+5511", kPg, "select $$ values ('+5511') $$"},
       {"select $$ 1-_${v} $$", "-1", kPg, nullptr},
       {"select $$ 1 <_${v} $$", "+1", kPg, nullptr},
       // A number glued to a word would change what the word names.

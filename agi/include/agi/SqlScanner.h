@@ -55,11 +55,14 @@ class SqlScanner final {
   //  - MySQL: a placeholder right after /*! or /*M!, or after the digits
   //    there (a number would become the comment's version);
   //  - the rules that follow the statements of the text
-  //    (SqlStatementRules): on MySQL a placeholder, outside comments, after
-  //    a statement that changes how the server reads the rest of the text;
-  //    a placeholder in a text the server runs a second time as SQL
-  //    (EXECUTE IMMEDIATE, PREPARE ... FROM, EXEC(...), sp_executesql, DO,
-  //    query_to_xml and its kin); on PostgreSQL one in a UESCAPE text.
+  //    (SqlStatementRules): a placeholder anywhere in a text that holds a
+  //    route to SQL built at run time, to stored code or to the server's
+  //    files, programs or settings (PREPARE, EXECUTE, EXEC(...),
+  //    sp_executesql, DO, CREATE FUNCTION, query_to_xml, COPY ... PROGRAM,
+  //    xp_cmdshell, ...), but where the server takes it as a parameter; on
+  //    MySQL and MS SQL Server a placeholder, outside comments, after a
+  //    statement that changes how the server reads the rest of the text;
+  //    on PostgreSQL one in a UESCAPE text. The reason names the route.
   bool scan(const std::string& text, std::vector<SqlToken>& tokens, std::string& reason) const;
 
   // The value written for the inside of `text` (a TEXT token): its quote

@@ -12,8 +12,8 @@
 //  - inside a quoted text the value is escaped for that text (its quote
 //    doubled; backslashes doubled too where the text reads them as escapes:
 //    MySQL texts, PostgreSQL E'' texts);
-//  - outside quotes, and inside a dollar-quoted text (the code of a
-//    function or DO block), a value must be a number: outside quotes right
+//  - outside quotes, and inside a dollar-quoted text, a value must be a
+//    number: outside quotes right
 //    after a letter, digit, '_' or '$' only digits, elsewhere with a sign
 //    in parentheses; in a dollar-quoted text as it is, but without a sign
 //    right after an operator character;
@@ -28,9 +28,12 @@
 // a text the server decodes: U&'', B'', X'', NULL inside a longer text or
 // for a text with another prefix, also an introducer such as _latin1 or a
 // type name such as DATE with blanks before the quote, a value that makes a backslash before a line end
-// in an MS SQL text, a value the context cannot hold, on MySQL a value after
-// a statement that changes how the server reads text, on MS SQL Server a
-// statement that is not valid UTF-8) fails the statement with the reason.
+// in an MS SQL text, a value the context cannot hold, a value in a text
+// holding a route to SQL built at run time, to stored code or to the
+// server's files, programs or settings but where the server takes a
+// parameter, on MySQL and MS SQL Server a value after a statement that
+// changes how the server reads text, on MS SQL Server a statement that is
+// not valid UTF-8) fails the statement with the reason (SqlScanner::scan).
 class PlaceholderSubstitution final {
  public:
   // Column name to the row's value.
