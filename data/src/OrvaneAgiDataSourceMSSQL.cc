@@ -50,6 +50,41 @@ struct Session {
   DBPROCESS* process = nullptr;
 };
 
+// Reads the rest of a reply to its end: the rows left of the current
+// result set, then every later result set and its rows, without keeping
+// them. Whether all of it came and the server ran every statement: false
+// when a row or a result could not be read (a broken connection, the
+// deadline) or a statement was refused (the handlers have written why).
+// After a refused statement the batch may go on, and it is read on.
+bool readRest(const SybDbLibrary& db, DBPROCESS* process, const StatementDeadline& deadline) {
+  bool refused = false;
+  db.setuserdata(process, reinterpret_cast<BYTE*>(&refused));
+  struct Unmark {
+    const SybDbLibrary& db;
+    DBPROCESS* process;
+    ~Unmark() { db.setuserdata(process, nullptr); }
+  } unmark{db, process};
+  bool whole = true;
+  const auto readRows = [&]() {
+    STATUS row;
+    while ((row = db.nextrow(process)) != NO_MORE_ROWS) {
+      if (row == FAIL) return false;
+    }
+    return true;
+  };
+  if (!readRows()) return false;
+  RETCODE next;
+  while ((next = db.results(process)) != NO_MORE_RESULTS) {
+    if (next == FAIL) {
+      whole = false;
+      if (db.dead(process) || deadline.passed()) return false;
+      continue;
+    }
+    if (!readRows()) return false;
+  }
+  return whole && !refused;
+}
+
 struct BoundColumn {
   std::string name;
   std::vector<char> text;
@@ -112,6 +147,7 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sq
 
     result.reset(new OrvaneAgiDataSourceResult());
     if (db->results(session.process) == FAIL) {
+      readRest(*db, session.process, deadline);
       endedByDeadline();
       throw OrvaneAgiException(404, "Failure on get result");
     }
@@ -134,13 +170,21 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sq
       result->setResultField(entry.name.c_str());
     }
 
+    // The first row is the statement's; the rest of the reply, every later
+    // statement of the text included, is waited for. A row cut short (the
+    // connection broke, the deadline shut it) or a statement the server
+    // refused fails the statement.
     const STATUS row = db->nextrow(session.process);
-    endedByDeadline();
-    if (row == NO_MORE_ROWS) throw OrvaneAgiException(404, "Result is empty");
-    for (size_t column = 0; column < bound.size(); ++column) {
-      if (!isBound[column]) continue;
-      result->setResultFieldValue(bound[column].name.c_str(), bound[column].text.data());
+    if (row != FAIL && row != NO_MORE_ROWS) {
+      for (size_t column = 0; column < bound.size(); ++column) {
+        if (!isBound[column]) continue;
+        result->setResultFieldValue(bound[column].name.c_str(), bound[column].text.data());
+      }
     }
+    const bool whole = row != FAIL && readRest(*db, session.process, deadline);
+    endedByDeadline();
+    if (!whole) throw OrvaneAgiException(404, "Failure on get result");
+    if (row == NO_MORE_ROWS) throw OrvaneAgiException(404, "Result is empty");
   } catch (const std::exception& exception) {
     DebuggerTools::notice("Exception when execute query in MSSQL: %s", exception.what());
     return nullptr;
@@ -148,11 +192,17 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sq
   return result.release();
 }
 
-int OrvaneAgiDataSourceMSSQLMessageHandler(DBPROCESS* /*dbproc*/, int msgno, int msgstate,
+int OrvaneAgiDataSourceMSSQLMessageHandler(DBPROCESS* dbproc, int msgno, int msgstate,
                                            int severity, char* msgtext, char* srvname,
                                            char* procname, int line) {
   // Changes of database and language context.
   if (msgno == 5701 || msgno == 5703) return 0;
+  if (severity > 10 && dbproc != nullptr) {
+    const SybDbLibrary* db = SybDbLibrary::get();
+    if (db != nullptr) {
+      if (bool* refused = reinterpret_cast<bool*>(db->getuserdata(dbproc))) *refused = true;
+    }
+  }
   if (msgno > 0) {
     DebuggerTools::notice("Msg %ld, Level %d, State %d\n", static_cast<long>(msgno), severity,
                           msgstate);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -159,6 +160,49 @@ TEST(InfoControllerMssqlTest, CallFromTheProcedureOrItsFailure) {
   ASSERT_FALSE(recorder.notices.empty());
   EXPECT_EQ(recorder.notices.front(), "Msg 2812, Level 16, State 62\n");
   EXPECT_EQ(recorder.notices.back(), "Exception when execute query in MSSQL: Result is empty");
+}
+
+// The procedure's whole reply is read: a row cut short by a connection that
+// breaks, or a statement of the procedure that the server refuses after the
+// row came, is a failed procedure (callinfo answers 409), not a call
+// without data (404), and the notices carry the reason.
+TEST(InfoControllerMssqlTest, AFailureAfterTheRowFailsTheProcedure) {
+  MssqlStandIn server;
+  Manager manager;
+  manager.setDbDriver("mssql");
+  manager.setDbHostname(server.address().c_str());
+  manager.setDbPort(server.port());
+  manager.setDbUsername(server.user().c_str());
+  manager.setDbSecret(server.password().c_str());
+  manager.setDbName("orvane");
+  manager.setSpCallInfo("spGetCallInformation");
+  const char* const statement = "EXECUTE orvane.spGetCallInformation '1700000009.90'";
+  MssqlReply row = MssqlReply::rows({MssqlColumn::integer("_found"), MssqlColumn::varChar("id", 32)},
+                                    {{"1", "1700000009.90"}});
+  row.returnStatus = 0;
+  MssqlReply cut = row;
+  cut.cut = MssqlCut::inRow(0);
+  MssqlReply refused = row;
+  refused.laterMessages.push_back(MssqlMessage{2627, 1, 14, "Violation of PRIMARY KEY constraint 'pk_seen'.",
+                                               "spGetCallInformation", 4});
+  const struct {
+    const char* name;
+    MssqlReply reply;
+    const char* reason;
+  } cases[] = {
+      {"row cut", cut, "DB-Library error:\n\tUnexpected EOF from the server\n"},
+      {"refused after the row", refused, "Violation of PRIMARY KEY constraint 'pk_seen'.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.on(statement, c.reply);
+    NoticeRecorder recorder;
+    EXPECT_EQ(InfoController::getInfo(&manager, "1700000009.90"), nullptr);
+    EXPECT_NE(std::find(recorder.notices.begin(), recorder.notices.end(), c.reason), recorder.notices.end())
+        << ::testing::PrintToString(recorder.notices);
+    ASSERT_FALSE(recorder.notices.empty());
+    EXPECT_EQ(recorder.notices.back(), "Exception when execute query in MSSQL: Failure on get result");
+  }
 }
 
 TEST(InfoControllerChecksTest, IdsAndIdentifiers) {
