@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
 #include "NoticeRecorder.h"
 #include "CallDatabase.h"
 #include "MssqlStandIn.h"
+#include "SessionConnection.h"
 #include "TempDirectory.h"
 
 namespace {
@@ -105,6 +107,70 @@ TEST_P(InfoControllerTest, SettingsThatNameNoProcedureFail) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "InfoController: Call id is not valid");
   EXPECT_EQ(InfoController::getInfo(nullptr, "1"), nullptr);
   EXPECT_EQ(InfoController::getInfo(&manager, nullptr), nullptr);
+}
+
+// The procedure's whole answer is read. One that returns its row and then
+// has a statement refused is a failed procedure (callinfo answers 409), the
+// server's reason in the notices; what it did before stays as the server
+// left it (MariaDB keeps each statement, a PostgreSQL function is one
+// statement and is taken back whole). One that sleeps after its row is
+// waited for, and nothing of it runs on the server afterwards.
+TEST_P(InfoControllerTest, TheProcedureRunsToItsEnd) {
+  const bool pgsql = std::string(GetParam().driver) == "pgsql";
+  const DbServerSettings db = database.settings();
+  const std::string keys = db.database + ".web_call_keys";
+  const std::string returned = pgsql ? "RETURN QUERY SELECT 1, call_id; " : "SELECT 1 AS _found, callId AS id; ";
+  const auto procedure = [&](const std::string& name, const std::string& after) {
+    return pgsql ? "CREATE OR REPLACE FUNCTION " + db.database + "." + name +
+                       "(call_id TEXT) RETURNS TABLE(\"_found\" INT, id TEXT) AS $$ BEGIN " + returned + after +
+                       " END $$ LANGUAGE plpgsql"
+                 : "CREATE OR REPLACE PROCEDURE " + db.database + "." + name + "(IN callId VARCHAR(128)) BEGIN " +
+                       returned + after + " END";
+  };
+  SessionConnection session(pgsql, db);
+  for (const std::string& statement :
+       {"CREATE TABLE IF NOT EXISTS " + keys + " (k INT PRIMARY KEY)", "DELETE FROM " + keys,
+        "INSERT INTO " + keys + " VALUES (1)",
+        procedure("spCallThenRefused",
+                  "INSERT INTO " + keys + " VALUES (2); INSERT INTO " + keys + " VALUES (1);"),
+        procedure("spCallThenSleep", pgsql ? "PERFORM pg_sleep(3);" : "DO SLEEP(3);")}) {
+    ASSERT_TRUE(session.run(statement)) << statement << ": " << session.error();
+  }
+
+  manager.setSpCallInfo("spCallThenRefused");
+  {
+    NoticeRecorder recorder;
+    EXPECT_EQ(InfoController::getInfo(&manager, "1700000001.10"), nullptr);
+    const std::string notice = recorder.notices.empty() ? "" : recorder.notices.back();
+    EXPECT_EQ(notice.find(pgsql ? "Exception when execute query in PostgreSQL: Failure on execute query: "
+                                : "Exception when execute query in MySQL: Failure on execute query: "),
+              0u)
+        << notice;
+    EXPECT_NE(notice.find(pgsql ? "duplicate key value violates unique constraint"
+                                : "Duplicate entry '1' for key 'PRIMARY'"),
+              std::string::npos)
+        << notice;
+  }
+  SessionConnection::Rows rows;
+  ASSERT_TRUE(session.run("SELECT k FROM " + keys + " ORDER BY k", &rows)) << session.error();
+  const SessionConnection::Rows kept = pgsql ? SessionConnection::Rows{{"1"}} : SessionConnection::Rows{{"1"}, {"2"}};
+  EXPECT_EQ(rows, kept);
+
+  manager.setSpCallInfo("spCallThenSleep");
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<Call> call = InfoController::getInfo(&manager, "1700000001.10");
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->getFound(), 1);
+  EXPECT_GE(elapsed, 2.9);
+  SessionConnection::Rows running;
+  ASSERT_TRUE(session.run(pgsql ? "SELECT count(*) FROM pg_stat_activity WHERE state = 'active' "
+                                  "AND query ILIKE '%spCallThen' || 'Sleep%'"
+                                : "SELECT count(*) FROM information_schema.processlist "
+                                  "WHERE info LIKE CONCAT('%spCallThen', 'Sleep%') OR info LIKE CONCAT('DO SLEEP', '(3)')",
+                          &running))
+      << session.error();
+  EXPECT_EQ(running, (SessionConnection::Rows{{"0"}}));
 }
 
 // PostgreSQL also behind poolers with their default settings, which refuse
