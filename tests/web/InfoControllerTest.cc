@@ -114,28 +114,13 @@ TEST_P(InfoControllerTest, SettingsThatNameNoProcedureFail) {
 // server's reason in the notices; what it did before stays as the server
 // left it (MariaDB keeps each statement, a PostgreSQL function is one
 // statement and is taken back whole). One that sleeps after its row is
-// waited for, and nothing of it runs on the server afterwards.
+// waited for, and nothing of it runs on the server afterwards. (See
+// CallDatabase::installProceduresWithLaterStatements.)
 TEST_P(InfoControllerTest, TheProcedureRunsToItsEnd) {
   const bool pgsql = std::string(GetParam().driver) == "pgsql";
-  const DbServerSettings db = database.settings();
-  const std::string keys = db.database + ".web_call_keys";
-  const std::string returned = pgsql ? "RETURN QUERY SELECT 1, call_id; " : "SELECT 1 AS _found, callId AS id; ";
-  const auto procedure = [&](const std::string& name, const std::string& after) {
-    return pgsql ? "CREATE OR REPLACE FUNCTION " + db.database + "." + name +
-                       "(call_id TEXT) RETURNS TABLE(\"_found\" INT, id TEXT) AS $$ BEGIN " + returned + after +
-                       " END $$ LANGUAGE plpgsql"
-                 : "CREATE OR REPLACE PROCEDURE " + db.database + "." + name + "(IN callId VARCHAR(128)) BEGIN " +
-                       returned + after + " END";
-  };
-  SessionConnection session(pgsql, db);
-  for (const std::string& statement :
-       {"CREATE TABLE IF NOT EXISTS " + keys + " (k INT PRIMARY KEY)", "DELETE FROM " + keys,
-        "INSERT INTO " + keys + " VALUES (1)",
-        procedure("spCallThenRefused",
-                  "INSERT INTO " + keys + " VALUES (2); INSERT INTO " + keys + " VALUES (1);"),
-        procedure("spCallThenSleep", pgsql ? "PERFORM pg_sleep(3);" : "DO SLEEP(3);")}) {
-    ASSERT_TRUE(session.run(statement)) << statement << ": " << session.error();
-  }
+  const std::string keys = database.settings().database + ".web_call_keys";
+  database.installProceduresWithLaterStatements();
+  SessionConnection session(pgsql, database.settings());
 
   manager.setSpCallInfo("spCallThenRefused");
   {
