@@ -57,13 +57,6 @@ struct Session {
 // deadline) or a statement was refused (the handlers have written why).
 // After a refused statement the batch may go on, and it is read on.
 bool readRest(const SybDbLibrary& db, DBPROCESS* process, const StatementDeadline& deadline) {
-  bool refused = false;
-  db.setuserdata(process, reinterpret_cast<BYTE*>(&refused));
-  struct Unmark {
-    const SybDbLibrary& db;
-    DBPROCESS* process;
-    ~Unmark() { db.setuserdata(process, nullptr); }
-  } unmark{db, process};
   bool whole = true;
   const auto readRows = [&]() {
     STATUS row;
@@ -82,8 +75,27 @@ bool readRest(const SybDbLibrary& db, DBPROCESS* process, const StatementDeadlin
     }
     if (!readRows()) return false;
   }
-  return whole && !refused;
+  return whole;
 }
+
+// Marks, while it lives, whether the server sent an error (a severity above
+// 10) on the connection: a statement of the batch it refused, wherever it
+// stands. The message handler sets the mark through the connection's user
+// data; the library itself reports no failure for a statement refused
+// inside a procedure, nor for a first statement refused before a later
+// one's rows.
+struct RefusalMark {
+  RefusalMark(const SybDbLibrary& library, DBPROCESS* connection) : db(library), process(connection) {
+    db.setuserdata(process, reinterpret_cast<BYTE*>(&refused));
+  }
+  ~RefusalMark() { db.setuserdata(process, nullptr); }
+  RefusalMark(const RefusalMark&) = delete;
+  RefusalMark& operator=(const RefusalMark&) = delete;
+
+  const SybDbLibrary& db;
+  DBPROCESS* process;
+  bool refused = false;
+};
 
 struct BoundColumn {
   std::string name;
@@ -123,8 +135,8 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sq
     session.process = db->tdsdbopen(session.login, server, 0);
     if (session.process == nullptr) throw OrvaneAgiException(500, "Failure on connect into MS SQL");
 
-    // The choice of database, the statement and its row end by the
-    // deadline the program keeps itself, whatever the server does (the
+    // The choice of database, every statement of the batch and their rows
+    // end by the deadline the program keeps itself, whatever the server does (the
     // library is given no limit of its own). Destroyed before the session
     // closes the connection.
     StatementDeadline deadline(db->iordesc(session.process), nullptr);
@@ -141,6 +153,7 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sq
     }
 
     // A failing statement is reported by the handlers and then fails below.
+    RefusalMark mark(*db, session.process);
     db->cmd(session.process, sql);
     db->sqlexec(session.process);
     int columns = db->numcols(session.process);
@@ -172,8 +185,8 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sq
 
     // The first row is the statement's; the rest of the reply, every later
     // statement of the text included, is waited for. A row cut short (the
-    // connection broke, the deadline shut it) or a statement the server
-    // refused fails the statement.
+    // connection broke, the deadline shut it) or a statement of the batch
+    // that the server refused fails the statement.
     const STATUS row = db->nextrow(session.process);
     if (row != FAIL && row != NO_MORE_ROWS) {
       for (size_t column = 0; column < bound.size(); ++column) {
@@ -183,7 +196,7 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sq
     }
     const bool whole = row != FAIL && readRest(*db, session.process, deadline);
     endedByDeadline();
-    if (!whole) throw OrvaneAgiException(404, "Failure on get result");
+    if (!whole || mark.refused) throw OrvaneAgiException(404, "Failure on get result");
     if (row == NO_MORE_ROWS) throw OrvaneAgiException(404, "Result is empty");
   } catch (const std::exception& exception) {
     DebuggerTools::notice("Exception when execute query in MSSQL: %s", exception.what());

@@ -67,9 +67,10 @@ TEST(MssqlQueryStep, RefusedStatementsAreNotSentAndTheReasonIsWritten) {
 }
 
 // The whole reply of a batch is read: a row cut short by a connection that
-// breaks, or a later statement of the batch that the server refuses after
-// the first result set came, fails the step with the reason on the verbose
-// channel; a later statement that the server ran leaves the first row.
+// breaks, or a statement of the batch that the server refuses (after the
+// first result set or before it), fails the step with the reason on the
+// verbose channel; a later statement that the server ran leaves the first
+// row.
 TEST(MssqlQueryStep, TheWholeReplyOfTheBatchDecidesTheStep) {
   const std::string statement = "SELECT v FROM t; INSERT INTO keys VALUES (1)";
   const MssqlReply rows = MssqlReply::rows({MssqlColumn::nVarChar("v", 20)}, {{"first"}, {"second"}});
@@ -79,6 +80,10 @@ TEST(MssqlQueryStep, TheWholeReplyOfTheBatchDecidesTheStep) {
   cutInLaterRow.cut = MssqlCut::inRow(1);
   MssqlReply refusedLater = rows;
   refusedLater.laterMessages.push_back(MssqlMessage{
+      2627, 1, 14, "Violation of PRIMARY KEY constraint 'pk_keys'. Cannot insert duplicate key in object 'dbo.keys'.",
+      "", 1});
+  MssqlReply refusedFirst = rows;
+  refusedFirst.messages.push_back(MssqlMessage{
       2627, 1, 14, "Violation of PRIMARY KEY constraint 'pk_keys'. Cannot insert duplicate key in object 'dbo.keys'.",
       "", 1});
   MssqlReply ranLater = rows;
@@ -91,6 +96,8 @@ TEST(MssqlQueryStep, TheWholeReplyOfTheBatchDecidesTheStep) {
       {"cut in the first row", cutInRow, "DB-Library error: \tUnexpected EOF from the server "},
       {"cut in a later row", cutInLaterRow, "DB-Library error: \tUnexpected EOF from the server "},
       {"later statement refused", refusedLater,
+       "Violation of PRIMARY KEY constraint 'pk_keys'. Cannot insert duplicate key in object 'dbo.keys'. "},
+      {"earlier statement refused", refusedFirst,
        "Violation of PRIMARY KEY constraint 'pk_keys'. Cannot insert duplicate key in object 'dbo.keys'. "},
       {"later statement ran", ranLater, nullptr},
   };

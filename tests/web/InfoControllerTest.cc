@@ -210,7 +210,7 @@ TEST(InfoControllerMssqlTest, CallFromTheProcedureOrItsFailure) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_FALSE(recorder.notices.empty());
   EXPECT_EQ(recorder.notices.front(), "Msg 2812, Level 16, State 62\n");
-  EXPECT_EQ(recorder.notices.back(), "Exception when execute query in MSSQL: Result is empty");
+  EXPECT_EQ(recorder.notices.back(), "Exception when execute query in MSSQL: Failure on get result");
 }
 
 // The procedure's whole reply is read: a row cut short by a connection that
