@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "DbServers.h"
+#include "LaterSleep.h"
 #include "PlayerTestSupport.h"
-#include "SessionConnection.h"
 
 namespace {
 
@@ -162,22 +162,13 @@ TEST_P(QueryTextsTest, ALaterStatementTheServerRefusesFailsTheStep) {
 // value).
 TEST_P(QueryTextsTest, ALaterStatementThatSleepsIsWaitedFor) {
   const auto start = std::chrono::steady_clock::now();
-  const AgiCall call = play(postgresql() ? "select 1 as v; select pg_sleep(3) as later_sleep"
-                                         : "select 1 as v; select sleep(3) as later_sleep");
+  const AgiCall call = play(textWithLaterSleep(postgresql(), 3));
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::vector<std::string> texts = call.verboseTexts();
   EXPECT_TRUE(contains(texts, postgresql() ? "v=" : "v=1")) << ::testing::PrintToString(texts);
   EXPECT_EQ(indexOf(texts, "Failure on execute step: [main:1](query)"), -1) << ::testing::PrintToString(texts);
   EXPECT_GE(elapsed, 2.9);
-  SessionConnection session(postgresql(), settings());
-  SessionConnection::Rows running;
-  ASSERT_TRUE(session.run(postgresql() ? "select count(*) from pg_stat_activity where state = 'active' "
-                                         "and query like '%later' || '_sleep%'"
-                                       : "select count(*) from information_schema.processlist "
-                                         "where info like concat('%later', '_sleep%')",
-                          &running))
-      << session.error();
-  EXPECT_EQ(running, (SessionConnection::Rows{{"0"}}));
+  expectNoLaterSleepRunning(postgresql(), settings(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, QueryTextsTest,

@@ -12,9 +12,9 @@
 
 #include "CuttingRelay.h"
 #include "DbServers.h"
+#include "LaterSleep.h"
 #include "MssqlStandIn.h"
 #include "PlayerTestSupport.h"
-#include "SessionConnection.h"
 
 namespace {
 
@@ -95,25 +95,14 @@ TEST_P(LaterStatementWaitTest, TheDeadlineEndsTheText) {
                              std::to_string(db.port) + "\" username=\"" + db.user + "\" password=\"" +
                              db.password + "\" database=\"" + db.database + "\"/>";
   double elapsed = 0;
-  const AgiCall call = playQuery(source,
-                                 postgresql ? "select 1 as v; select pg_sleep(45) as later_sleep"
-                                            : "select 1 as v; select sleep(45) as later_sleep",
-                                 &elapsed);
+  const AgiCall call = playQuery(source, textWithLaterSleep(postgresql, 45), &elapsed);
   const std::vector<std::string> texts = call.verboseTexts();
   EXPECT_TRUE(contains(texts, timeLimitFailure(postgresql ? "PostgreSQL" : "MySQL")))
       << ::testing::PrintToString(texts);
   EXPECT_TRUE(contains(texts, "after")) << ::testing::PrintToString(texts);
   EXPECT_GE(elapsed, 29);
   EXPECT_LE(elapsed, 30 + kMarginSeconds);
-  SessionConnection session(postgresql, db);
-  SessionConnection::Rows running;
-  ASSERT_TRUE(session.run(postgresql ? "select count(*) from pg_stat_activity where state = 'active' "
-                                       "and query like '%later' || '_sleep%'"
-                                     : "select count(*) from information_schema.processlist "
-                                       "where info like concat('%later', '_sleep%')",
-                          &running))
-      << session.error();
-  EXPECT_EQ(running, (SessionConnection::Rows{{"0"}}));
+  expectNoLaterSleepRunning(postgresql, db, 45);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, LaterStatementWaitTest, ::testing::Values(true, false),
