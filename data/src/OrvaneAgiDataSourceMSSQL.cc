@@ -52,10 +52,11 @@ struct Session {
 
 // Reads the rest of a reply to its end: the rows left of the current
 // result set, then every later result set and its rows, without keeping
-// them. Whether all of it came and the server ran every statement: false
-// when a row or a result could not be read (a broken connection, the
-// deadline) or a statement was refused (the handlers have written why).
-// After a refused statement the batch may go on, and it is read on.
+// them. Whether all of it came: false when a row or a result could not be
+// read (a broken connection, the deadline) or the library failed a
+// statement's result (the handlers have written why). After a failed
+// result the batch may go on, and it is read on while the connection
+// lives; the deadline bounds the whole.
 bool readRest(const SybDbLibrary& db, DBPROCESS* process, const StatementDeadline& deadline) {
   bool whole = true;
   const auto readRows = [&]() {
@@ -136,9 +137,9 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sq
     if (session.process == nullptr) throw OrvaneAgiException(500, "Failure on connect into MS SQL");
 
     // The choice of database, every statement of the batch and their rows
-    // end by the deadline the program keeps itself, whatever the server does (the
-    // library is given no limit of its own). Destroyed before the session
-    // closes the connection.
+    // end by the deadline the program keeps itself, whatever the server
+    // does (the library is given no limit of its own). Destroyed before the
+    // session closes the connection.
     StatementDeadline deadline(db->iordesc(session.process), nullptr);
     const auto endedByDeadline = [&deadline, this]() {
       if (deadline.passed()) {
