@@ -13,6 +13,9 @@ const MariaDbLibrary* MariaDbLibrary::get() {
     ORVANE_BIND_FUNCTION(library, loaded.error, mysql_error);
     ORVANE_BIND_FUNCTION(library, loaded.query, mysql_query);
     ORVANE_BIND_FUNCTION(library, loaded.store_result, mysql_store_result);
+    ORVANE_BIND_FUNCTION(library, loaded.use_result, mysql_use_result);
+    ORVANE_BIND_FUNCTION(library, loaded.next_result, mysql_next_result);
+    ORVANE_BIND_FUNCTION(library, loaded.errnum, mysql_errno);
     ORVANE_BIND_FUNCTION(library, loaded.num_fields, mysql_num_fields);
     ORVANE_BIND_FUNCTION(library, loaded.fetch_fields, mysql_fetch_fields);
     ORVANE_BIND_FUNCTION(library, loaded.fetch_row, mysql_fetch_row);

@@ -5,7 +5,8 @@
 
 // The MariaDB client functions the MySQL driver uses, loaded from
 // libmariadb.so.3 on the first query of the process. Each member is named
-// after its function without the "mysql_" prefix.
+// after its function without the "mysql_" prefix; mysql_errno is errnum,
+// since errno is a macro of the C library.
 class MariaDbLibrary final {
  public:
   // The loaded functions; nullptr, after one line on standard error, when
@@ -18,6 +19,9 @@ class MariaDbLibrary final {
   decltype(&::mysql_error) error = nullptr;
   decltype(&::mysql_query) query = nullptr;
   decltype(&::mysql_store_result) store_result = nullptr;
+  decltype(&::mysql_use_result) use_result = nullptr;
+  decltype(&::mysql_next_result) next_result = nullptr;
+  decltype(&::mysql_errno) errnum = nullptr;
   decltype(&::mysql_num_fields) num_fields = nullptr;
   decltype(&::mysql_fetch_fields) fetch_fields = nullptr;
   decltype(&::mysql_fetch_row) fetch_row = nullptr;

@@ -51,6 +51,54 @@ struct Session {
   DBPROCESS* process = nullptr;
 };
 
+// Reads the rest of a reply to its end: the rows left of the current
+// result set, then every later result set and its rows, without keeping
+// them. Whether all of it came: false when a row or a result could not be
+// read (a broken connection, the deadline) or the library failed a
+// statement's result (the handlers have written why). After a failed
+// result the batch may go on, and it is read on while the connection
+// lives; the deadline bounds the whole.
+bool readRest(const SybDbLibrary& db, DBPROCESS* process, const StatementDeadline& deadline) {
+  bool whole = true;
+  const auto readRows = [&]() {
+    STATUS row;
+    while ((row = db.nextrow(process)) != NO_MORE_ROWS) {
+      if (row == FAIL) return false;
+    }
+    return true;
+  };
+  if (!readRows()) return false;
+  RETCODE next;
+  while ((next = db.results(process)) != NO_MORE_RESULTS) {
+    if (next == FAIL) {
+      whole = false;
+      if (db.dead(process) || deadline.passed()) return false;
+      continue;
+    }
+    if (!readRows()) return false;
+  }
+  return whole;
+}
+
+// Marks, while it lives, whether the server sent an error (a severity above
+// 10) on the connection: a statement of the batch it refused, wherever it
+// stands. The message handler sets the mark through the connection's user
+// data; the library itself reports no failure for a statement refused
+// inside a procedure, nor for a first statement refused before a later
+// one's rows.
+struct RefusalMark {
+  RefusalMark(const SybDbLibrary& library, DBPROCESS* connection) : db(library), process(connection) {
+    db.setuserdata(process, reinterpret_cast<BYTE*>(&refused));
+  }
+  ~RefusalMark() { db.setuserdata(process, nullptr); }
+  RefusalMark(const RefusalMark&) = delete;
+  RefusalMark& operator=(const RefusalMark&) = delete;
+
+  const SybDbLibrary& db;
+  DBPROCESS* process;
+  bool refused = false;
+};
+
 struct BoundColumn {
   std::string name;
   std::vector<char> text;
@@ -89,10 +137,10 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sq
     session.process = db->tdsdbopen(session.login, server, 0);
     if (session.process == nullptr) throw OrvaneAgiException(500, "Failure on connect into MS SQL");
 
-    // The choice of database, the statement and its row end by the
-    // deadline the program keeps itself, whatever the server does (the
-    // library is given no limit of its own). Destroyed before the session
-    // closes the connection.
+    // The choice of database, every statement of the batch and their rows
+    // end by the deadline the program keeps itself, whatever the server
+    // does (the library is given no limit of its own). Destroyed before the
+    // session closes the connection.
     StatementDeadline deadline(db->iordesc(session.process), nullptr);
     const auto endedByDeadline = [&deadline, this]() {
       if (deadline.passed()) {
@@ -107,12 +155,14 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sq
     }
 
     // A failing statement is reported by the handlers and then fails below.
+    RefusalMark mark(*db, session.process);
     db->cmd(session.process, sql);
     db->sqlexec(session.process);
     int columns = db->numcols(session.process);
 
     result.reset(new OrvaneAgiDataSourceResult());
     if (db->results(session.process) == FAIL) {
+      readRest(*db, session.process, deadline);
       endedByDeadline();
       throw OrvaneAgiException(404, "Failure on get result");
     }
@@ -135,13 +185,21 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sq
       result->setResultField(entry.name.c_str());
     }
 
+    // The first row is the statement's; the rest of the reply, every later
+    // statement of the text included, is waited for. A row cut short (the
+    // connection broke, the deadline shut it) or a statement of the batch
+    // that the server refused fails the statement.
     const STATUS row = db->nextrow(session.process);
-    endedByDeadline();
-    if (row == NO_MORE_ROWS) throw OrvaneAgiException(404, "Result is empty");
-    for (size_t column = 0; column < bound.size(); ++column) {
-      if (!isBound[column]) continue;
-      result->setResultFieldValue(bound[column].name.c_str(), bound[column].text.data());
+    if (row != FAIL && row != NO_MORE_ROWS) {
+      for (size_t column = 0; column < bound.size(); ++column) {
+        if (!isBound[column]) continue;
+        result->setResultFieldValue(bound[column].name.c_str(), bound[column].text.data());
+      }
     }
+    const bool whole = row != FAIL && readRest(*db, session.process, deadline);
+    endedByDeadline();
+    if (!whole || mark.refused) throw OrvaneAgiException(404, "Failure on get result");
+    if (row == NO_MORE_ROWS) throw OrvaneAgiException(404, "Result is empty");
   } catch (const std::exception& exception) {
     DebuggerTools::notice("Exception when execute query in MSSQL: %s", exception.what());
     return nullptr;
@@ -149,11 +207,17 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMSSQL(const char* sq
   return result.release();
 }
 
-int OrvaneAgiDataSourceMSSQLMessageHandler(DBPROCESS* /*dbproc*/, int msgno, int msgstate,
+int OrvaneAgiDataSourceMSSQLMessageHandler(DBPROCESS* dbproc, int msgno, int msgstate,
                                            int severity, char* msgtext, char* srvname,
                                            char* procname, int line) {
   // Changes of database and language context.
   if (msgno == 5701 || msgno == 5703) return 0;
+  if (severity > 10 && dbproc != nullptr) {
+    const SybDbLibrary* db = SybDbLibrary::get();
+    if (db != nullptr) {
+      if (bool* refused = reinterpret_cast<bool*>(db->getuserdata(dbproc))) *refused = true;
+    }
+  }
   if (msgno > 0) {
     DebuggerTools::notice("Msg %ld, Level %d, State %d\n", static_cast<long>(msgno), severity,
                           msgstate);

@@ -70,6 +70,27 @@ std::function<void()> cancelAtServer(const MariaDbLibrary* my, const char* host,
   };
 }
 
+// Reads the results of the statements after the first of a text to the
+// end, row by row without keeping them: whether the server ran every one.
+// The server runs them one after another and stops at the first it
+// refuses, whose error the connection then holds.
+bool readLaterResults(const MariaDbLibrary& my, MYSQL* connection) {
+  int next;
+  while ((next = my.next_result(connection)) == 0) {
+    MYSQL_RES* later = my.use_result(connection);
+    if (later == nullptr) {
+      if (my.errnum(connection) != 0) return false;
+      continue;
+    }
+    while (my.fetch_row(later) != nullptr) {
+    }
+    const bool whole = my.errnum(connection) == 0;
+    my.free_result(later);
+    if (!whole) return false;
+  }
+  return next < 0;
+}
+
 // Sets the character set and the quoting SqlScanner reads MySQL statements
 // with: whether both statements succeeded.
 bool pinQuoting(const MariaDbLibrary& my, MYSQL* connection) {
@@ -98,8 +119,9 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMySQL(const char* sq
       throw OrvaneAgiException(403, "Failure on connection data source: %s; %s",
                                printableText(alias_.get()), lastError(*my, session.connection).c_str());
     }
-    // The session's settings, the statement and its rows end by the deadline
-    // the program keeps itself, whatever the server does.
+    // The session's settings, every statement of the text and their rows
+    // end by the deadline the program keeps itself, whatever the server
+    // does.
     enum { kNone, kSettings, kStatement } failure = kNone;
     {
       StatementDeadline deadline(
@@ -111,7 +133,13 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::executeQueryMySQL(const char* sq
       } else if (my->query(session.connection, sql) != 0) {
         failure = kStatement;
       } else {
+        // The first result set is the statement's; the text's later
+        // statements are waited for, and one the server refused fails it.
         session.rows = my->store_result(session.connection);
+        if ((session.rows == nullptr && my->errnum(session.connection) != 0) ||
+            !readLaterResults(*my, session.connection)) {
+          failure = kStatement;
+        }
       }
       session.cancelled = deadline.passed();
     }

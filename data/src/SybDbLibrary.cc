@@ -29,6 +29,9 @@ const SybDbLibrary* SybDbLibrary::get() {
     ORVANE_BIND_FUNCTION(library, loaded.nullbind, dbnullbind);
     ORVANE_BIND_FUNCTION(library, loaded.nextrow, dbnextrow);
     ORVANE_BIND_FUNCTION(library, loaded.iordesc, dbiordesc);
+    ORVANE_BIND_FUNCTION(library, loaded.dead, dbdead);
+    ORVANE_BIND_FUNCTION(library, loaded.setuserdata, dbsetuserdata);
+    ORVANE_BIND_FUNCTION(library, loaded.getuserdata, dbgetuserdata);
     return loaded;
   }();
   return library.usable() ? &functions : nullptr;

@@ -39,6 +39,9 @@ class SybDbLibrary final {
   decltype(&::dbnullbind) nullbind = nullptr;
   decltype(&::dbnextrow) nextrow = nullptr;
   decltype(&::dbiordesc) iordesc = nullptr;
+  decltype(&::dbdead) dead = nullptr;
+  decltype(&::dbsetuserdata) setuserdata = nullptr;
+  decltype(&::dbgetuserdata) getuserdata = nullptr;
 };
 
 #endif

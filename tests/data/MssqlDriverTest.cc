@@ -149,7 +149,7 @@ TEST_F(MssqlDriverTest, ServerMessagesReachTheHandlers) {
        {"Msg 208, Level 16, State 1\n", "Server 'STANDIN', ", "Line 1",
         "Invalid object name 'no_such_table'.\n",
         "DB-Library error:\n\tGeneral SQL Server error: Check messages from the SQL Server\n",
-        std::string(kPrefix) + "Result is empty"}},
+        std::string(kPrefix) + "Failure on get result"}},
       {"EXECUTE check_calls", informing, true,
        {"Msg 50000, Level 10, State 2\n", "Server 'STANDIN', ", "Procedure 'check_calls', ",
         "Line 3", "Checked.\n", "Printed.\n"}},

@@ -87,6 +87,59 @@ TEST(MssqlQueryStep, RefusedStatementsAreNotSentAndTheReasonIsWritten) {
   }
 }
 
+// The whole reply of a batch is read: a row cut short by a connection that
+// breaks, or a statement of the batch that the server refuses (after the
+// first result set or before it), fails the step with the reason on the
+// verbose channel; a later statement that the server ran leaves the first
+// row.
+TEST(MssqlQueryStep, TheWholeReplyOfTheBatchDecidesTheStep) {
+  const std::string statement = "SELECT v FROM t; INSERT INTO keys VALUES (1)";
+  const MssqlReply rows = MssqlReply::rows({MssqlColumn::nVarChar("v", 20)}, {{"first"}, {"second"}});
+  MssqlReply cutInRow = rows;
+  cutInRow.cut = MssqlCut::inRow(0);
+  MssqlReply cutInLaterRow = rows;
+  cutInLaterRow.cut = MssqlCut::inRow(1);
+  MssqlReply refusedLater = rows;
+  refusedLater.laterMessages.push_back(MssqlMessage{
+      2627, 1, 14, "Violation of PRIMARY KEY constraint 'pk_keys'. Cannot insert duplicate key in object 'dbo.keys'.",
+      "", 1});
+  MssqlReply refusedFirst = rows;
+  refusedFirst.messages.push_back(MssqlMessage{
+      2627, 1, 14, "Violation of PRIMARY KEY constraint 'pk_keys'. Cannot insert duplicate key in object 'dbo.keys'.",
+      "", 1});
+  MssqlReply ranLater = rows;
+  ranLater.resultSets.push_back(MssqlResultSet{{MssqlColumn::integer("n")}, {{"2"}}});
+  const struct {
+    const char* name;
+    MssqlReply reply;
+    const char* handlerNotice;  // as the verbose channel shows it; nullptr: the step succeeds
+  } cases[] = {
+      {"cut in the first row", cutInRow, "DB-Library error: \tUnexpected EOF from the server "},
+      {"cut in a later row", cutInLaterRow, "DB-Library error: \tUnexpected EOF from the server "},
+      {"later statement refused", refusedLater,
+       "Violation of PRIMARY KEY constraint 'pk_keys'. Cannot insert duplicate key in object 'dbo.keys'. "},
+      {"earlier statement refused", refusedFirst,
+       "Violation of PRIMARY KEY constraint 'pk_keys'. Cannot insert duplicate key in object 'dbo.keys'. "},
+      {"later statement ran", ranLater, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MssqlStandIn server;
+    server.on(statement, c.reply);
+    const AgiCall call = playQuery(server, statement, "");
+    const std::vector<std::string> texts = call.verboseTexts();
+    if (c.handlerNotice == nullptr) {
+      EXPECT_TRUE(contains(texts, "v=first")) << ::testing::PrintToString(texts);
+      continue;
+    }
+    EXPECT_TRUE(contains(texts, c.handlerNotice)) << ::testing::PrintToString(texts);
+    const int failed = indexOf(texts, "Failure on execute step: [main:1](query)");
+    EXPECT_GE(failed, 1) << ::testing::PrintToString(texts);
+    if (failed >= 1) EXPECT_EQ(texts[failed - 1], "Exception when execute query in MSSQL: Failure on get result");
+    EXPECT_TRUE(contains(texts, "v=")) << ::testing::PrintToString(texts);
+  }
+}
+
 // A value of a REST reply holding a NUL byte ("\u0000") fails the
 // statement it is put into: nothing is sent, and standard error says why.
 // Before, the statement got the part before the NUL.

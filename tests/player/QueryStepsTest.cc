@@ -2,11 +2,13 @@
 // servers of the db_servers fixture.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "DbServers.h"
+#include "LaterSleep.h"
 #include "PlayerTestSupport.h"
 #include "agi/StringTools.h"
 
@@ -132,6 +134,72 @@ INSTANTIATE_TEST_SUITE_P(Drivers, QuerySteps,
                          [](const ::testing::TestParamInfo<Driver>& info) {
                            return std::string(info.param.name) + (info.param.otherQuoting ? "_other_quoting" : "");
                          });
+
+// A text of several statements is run to its end before the step ends.
+class QueryTextsTest : public ::testing::TestWithParam<Driver> {
+ protected:
+  bool postgresql() const { return std::string(GetParam().name) == "pgsql"; }
+  DbServerSettings settings() const { return settingsOf(GetParam()); }
+  std::string source() const {
+    const DbServerSettings db = settings();
+    return "<data-sources><data-source alias=\"sql\" type=\"database\" driver=\"" + std::string(GetParam().name) +
+           "\" hostname=\"" + db.host + "\" port=\"" + std::to_string(db.port) + "\" username=\"" + db.user +
+           "\" password=\"" + db.password + "\" database=\"" + db.database + "\"/></data-sources>";
+  }
+  AgiCall play(const std::string& statement) const {
+    TempDirectory dir(TempDirectory::Enter);
+    return playTemplate(dir, templateXml(source() + "\n<steps id=\"main\">\n<step type=\"query\" data-source=\"sql\" "
+                                                    "variable=\"q\">" + statement + "</step>\n"
+                                                    "<step type=\"verbose\">v=_${q.v}</step>\n</steps>"));
+  }
+};
+
+// The first statement's row came, then the server refused a later one: the
+// step fails with the server's reason. What the statements before it did
+// stays as the server left it: MariaDB keeps each statement, PostgreSQL
+// runs the text as one transaction and takes it back.
+TEST_P(QueryTextsTest, ALaterStatementTheServerRefusesFailsTheStep) {
+  SessionConnection session(postgresql(), settings());
+  ASSERT_TRUE(session.run("drop table if exists later_keys; create table later_keys (k int primary key); "
+                          "insert into later_keys values (1)"))
+      << session.error();
+  const AgiCall call = play("select 'first' as v; insert into later_keys values (5); insert into later_keys values (1)");
+  const std::vector<std::string> texts = call.verboseTexts();
+  const int failed = indexOf(texts, "Failure on execute step: [main:1](query)");
+  ASSERT_GE(failed, 1) << ::testing::PrintToString(texts);
+  const std::string reason = postgresql() ? "duplicate key value violates unique constraint"
+                                          : "Duplicate entry '1' for key 'PRIMARY'";
+  EXPECT_EQ(texts[failed - 1].find(std::string("Exception when execute query in ") + GetParam().label +
+                                   ": Failure on execute query: "),
+            0u)
+      << texts[failed - 1];
+  EXPECT_NE(texts[failed - 1].find(reason), std::string::npos) << texts[failed - 1];
+  EXPECT_TRUE(contains(texts, "v=")) << ::testing::PrintToString(texts);
+  SessionConnection::Rows rows;
+  ASSERT_TRUE(session.run("select k from later_keys order by k", &rows)) << session.error();
+  const SessionConnection::Rows kept =
+      postgresql() ? SessionConnection::Rows{{"1"}} : SessionConnection::Rows{{"1"}, {"5"}};
+  EXPECT_EQ(rows, kept);
+}
+
+// A later statement that sleeps is waited for: the program ends after it,
+// and nothing of the text still runs on the server then. The step takes
+// MariaDB's first result set and PostgreSQL's last (the sleep's empty
+// value).
+TEST_P(QueryTextsTest, ALaterStatementThatSleepsIsWaitedFor) {
+  const auto start = std::chrono::steady_clock::now();
+  const AgiCall call = play(textWithLaterSleep(postgresql(), 3));
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::vector<std::string> texts = call.verboseTexts();
+  EXPECT_TRUE(contains(texts, postgresql() ? "v=" : "v=1")) << ::testing::PrintToString(texts);
+  EXPECT_EQ(indexOf(texts, "Failure on execute step: [main:1](query)"), -1) << ::testing::PrintToString(texts);
+  EXPECT_GE(elapsed, 2.9);
+  expectNoLaterSleepRunning(postgresql(), settings(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, QueryTextsTest,
+                         ::testing::Values(Driver{"pgsql", "PostgreSQL", false}, Driver{"mysql", "MySQL", false}),
+                         [](const ::testing::TestParamInfo<Driver>& info) { return std::string(info.param.name); });
 
 // A quote inside a dollar-quoted text opens no literal: the reference after
 // it stands in plain SQL and takes only a number.

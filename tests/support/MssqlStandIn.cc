@@ -52,6 +52,7 @@ const uint16_t kDoneError = 0x0002;
 const uint16_t kDoneCount = 0x0010;
 const uint16_t kDoneAttention = 0x0020;
 const uint16_t kSelectCommand = 0x00C1;
+const uint16_t kInsertCommand = 0x00C3;
 const uint16_t kExecuteCommand = 0x00E0;
 
 // Data types.
@@ -660,6 +661,7 @@ class MssqlStandIn::Connection {
       failed = failed || each.severity > 10;
     }
     bool procedure = reply.returnStatus.has_value();
+    const bool later = !reply.laterMessages.empty() || reply.holdAfterResults;
     // Where the column definitions and each row of the first result set
     // begin; the last entry is where that result set's rows end.
     std::vector<size_t> starts;
@@ -676,10 +678,25 @@ class MssqlStandIn::Connection {
         }
       }
       if (set == 0) starts.push_back(tokens.size());
-      bool more = procedure || set + 1 < reply.resultSets.size();
+      bool more = procedure || later || set + 1 < reply.resultSets.size();
       done(tokens, procedure ? kDoneInProc : kDone,
            static_cast<uint16_t>(kDoneCount | (more ? kDoneMore : 0) | (failed ? kDoneError : 0)),
            kSelectCommand, result.rows.size());
+    }
+    if (!reply.laterMessages.empty()) {
+      for (const MssqlMessage& each : reply.laterMessages) {
+        message(tokens, each);
+        failed = failed || each.severity > 10;
+      }
+      const bool more = procedure || reply.holdAfterResults;
+      done(tokens, procedure ? kDoneInProc : kDone,
+           static_cast<uint16_t>((more ? kDoneMore : 0) | (failed ? kDoneError : 0)), kInsertCommand, 0);
+    }
+    if (reply.holdAfterResults) {
+      send(tokens.data(), true);
+      while (LoopbackServer::dropClientBytes(socket_, wake_, -1) != LoopbackServer::ClientBytes::Ended) {
+      }
+      return false;
     }
     if (procedure) {
       tokens.u8(kReturnStatus).u32(static_cast<uint32_t>(*reply.returnStatus));

@@ -79,6 +79,12 @@ struct MssqlReply {
   // Set: the batch ran a stored procedure that returned this status (the
   // result sets end inside the procedure, then its status and end follow).
   std::optional<int> returnStatus;
+  // After the result sets, a later statement of the batch that the server
+  // refused: these messages, then that statement's end marked as failed.
+  std::vector<MssqlMessage> laterMessages;
+  // After the result sets (and laterMessages), nothing more until the client
+  // closes the connection, as a later statement that runs on.
+  bool holdAfterResults = false;
   bool drop = false;   // close the connection without answering
   bool stall = false;  // never answer: wait until the client closes the connection
   std::optional<MssqlCut> cut;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DbServers.h"
+#include "SessionConnection.h"
 #include "data/OrvaneAgiDataSource.h"
 #include "data/OrvaneAgiDataSourceResult.h"
 #include "web/Manager.h"
@@ -123,6 +124,33 @@ struct CallDatabase {
     std::unique_ptr<OrvaneAgiDataSourceResult> check(
         source.execute(("SELECT uniqueid FROM " + table + " WHERE uniqueid = 'noid'").c_str()));
     ASSERT_NE(check, nullptr) << driver;
+  }
+
+  // Two call procedures with statements after their row (found 1 and the id
+  // asked for), and their table web_call_keys holding the key 1:
+  //   spCallThenRefused  inserts the keys 2 and then 1, which the server refuses
+  //   spCallThenSleep    sleeps 3 seconds (a statement holding "SLEEP(3)")
+  // A test that uses it links PkgConfig::LIBPQ and PkgConfig::MARIADB.
+  void installProceduresWithLaterStatements() const {
+    const bool pgsql = std::string(driver) == "pgsql";
+    const DbServerSettings s = settings();
+    const std::string keys = s.database + ".web_call_keys";
+    const std::string row = pgsql ? "RETURN QUERY SELECT 1, call_id; " : "SELECT 1 AS _found, callId AS id; ";
+    const auto procedure = [&](const std::string& name, const std::string& after) {
+      return pgsql ? "CREATE OR REPLACE FUNCTION " + s.database + "." + name +
+                         "(call_id TEXT) RETURNS TABLE(\"_found\" INT, id TEXT) AS $$ BEGIN " + row + after +
+                         " END $$ LANGUAGE plpgsql"
+                   : "CREATE OR REPLACE PROCEDURE " + s.database + "." + name +
+                         "(IN callId VARCHAR(128)) BEGIN " + row + after + " END";
+    };
+    SessionConnection session(pgsql, s);
+    for (const std::string& statement :
+         {"CREATE TABLE IF NOT EXISTS " + keys + " (k INT PRIMARY KEY)", "DELETE FROM " + keys,
+          "INSERT INTO " + keys + " VALUES (1)",
+          procedure("spCallThenRefused", "INSERT INTO " + keys + " VALUES (2); INSERT INTO " + keys + " VALUES (1);"),
+          procedure("spCallThenSleep", pgsql ? "PERFORM pg_sleep(3);" : "DO SLEEP(3);")}) {
+      ASSERT_TRUE(session.run(statement)) << statement << ": " << session.error();
+    }
   }
 };
 

@@ -238,6 +238,23 @@ TEST_P(CallinfoProgramTest, ConsoleRuns) {
   EXPECT_EQ(run.output, cgi(409, R"({"code":409,"message":"Failure on get information from: 1700000001.10","uniqueId":"1700000001.10"})"));
 }
 
+// A procedure that returns its row and then has a statement refused: 409,
+// with the server's reason on standard error (the web server's error log).
+TEST_P(CallinfoProgramTest, AProcedureRefusedAfterItsRowAnswers409) {
+  database.installProceduresWithLaterStatements();
+  std::string object = database.credential();
+  object.insert(object.size() - 1, R"(,"spCallInfo":"spCallThenRefused")");
+  file.write(credential(object));
+  expectAnswer("key=k1&action=info&id=1700000001.10", 409,
+               R"({"code":409,"message":"Failure on get information from: 1700000001.10","uniqueId":"1700000001.10"})");
+  const ProcessResult run = console({"-c", "-i", kKnown, "-a", "info"});
+  EXPECT_EQ(run.output, cgi(409, R"({"code":409,"message":"Failure on get information from: 1700000001.10","uniqueId":"1700000001.10"})"));
+  // The web request before has already inserted the key 2 on MariaDB.
+  EXPECT_NE(run.error.find(pgsql() ? "duplicate key value violates unique constraint" : "Duplicate entry '2' for key 'PRIMARY'"),
+            std::string::npos)
+      << run.error;
+}
+
 TEST_P(CallinfoProgramTest, VersionAndOptions) {
   const std::string banner =
       "            Vexorn Orvane AGI 2.76.3 (cli)\n"

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
 #include "NoticeRecorder.h"
 #include "CallDatabase.h"
 #include "MssqlStandIn.h"
+#include "SessionConnection.h"
 #include "TempDirectory.h"
 
 namespace {
@@ -106,6 +109,55 @@ TEST_P(InfoControllerTest, SettingsThatNameNoProcedureFail) {
   EXPECT_EQ(InfoController::getInfo(&manager, nullptr), nullptr);
 }
 
+// The procedure's whole answer is read. One that returns its row and then
+// has a statement refused is a failed procedure (callinfo answers 409), the
+// server's reason in the notices; what it did before stays as the server
+// left it (MariaDB keeps each statement, a PostgreSQL function is one
+// statement and is taken back whole). One that sleeps after its row is
+// waited for, and nothing of it runs on the server afterwards. (See
+// CallDatabase::installProceduresWithLaterStatements.)
+TEST_P(InfoControllerTest, TheProcedureRunsToItsEnd) {
+  const bool pgsql = std::string(GetParam().driver) == "pgsql";
+  const std::string keys = database.settings().database + ".web_call_keys";
+  database.installProceduresWithLaterStatements();
+  SessionConnection session(pgsql, database.settings());
+
+  manager.setSpCallInfo("spCallThenRefused");
+  {
+    NoticeRecorder recorder;
+    EXPECT_EQ(InfoController::getInfo(&manager, "1700000001.10"), nullptr);
+    const std::string notice = recorder.notices.empty() ? "" : recorder.notices.back();
+    EXPECT_EQ(notice.find(pgsql ? "Exception when execute query in PostgreSQL: Failure on execute query: "
+                                : "Exception when execute query in MySQL: Failure on execute query: "),
+              0u)
+        << notice;
+    EXPECT_NE(notice.find(pgsql ? "duplicate key value violates unique constraint"
+                                : "Duplicate entry '1' for key 'PRIMARY'"),
+              std::string::npos)
+        << notice;
+  }
+  SessionConnection::Rows rows;
+  ASSERT_TRUE(session.run("SELECT k FROM " + keys + " ORDER BY k", &rows)) << session.error();
+  const SessionConnection::Rows kept = pgsql ? SessionConnection::Rows{{"1"}} : SessionConnection::Rows{{"1"}, {"2"}};
+  EXPECT_EQ(rows, kept);
+
+  manager.setSpCallInfo("spCallThenSleep");
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<Call> call = InfoController::getInfo(&manager, "1700000001.10");
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->getFound(), 1);
+  EXPECT_GE(elapsed, 2.9);
+  SessionConnection::Rows running;
+  ASSERT_TRUE(session.run(pgsql ? "SELECT count(*) FROM pg_stat_activity WHERE state = 'active' "
+                                  "AND query ILIKE '%spCallThen' || 'Sleep%'"
+                                : "SELECT count(*) FROM information_schema.processlist "
+                                  "WHERE info LIKE CONCAT('%spCallThen', 'Sleep%') OR info LIKE CONCAT('DO SLEEP', '(3)')",
+                          &running))
+      << session.error();
+  EXPECT_EQ(running, (SessionConnection::Rows{{"0"}}));
+}
+
 // PostgreSQL also behind poolers with their default settings, which refuse
 // the "options" startup parameter, before a database whose sessions start
 // with standard_conforming_strings off.
@@ -158,7 +210,50 @@ TEST(InfoControllerMssqlTest, CallFromTheProcedureOrItsFailure) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_FALSE(recorder.notices.empty());
   EXPECT_EQ(recorder.notices.front(), "Msg 2812, Level 16, State 62\n");
-  EXPECT_EQ(recorder.notices.back(), "Exception when execute query in MSSQL: Result is empty");
+  EXPECT_EQ(recorder.notices.back(), "Exception when execute query in MSSQL: Failure on get result");
+}
+
+// The procedure's whole reply is read: a row cut short by a connection that
+// breaks, or a statement of the procedure that the server refuses after the
+// row came, is a failed procedure (callinfo answers 409), not a call
+// without data (404), and the notices carry the reason.
+TEST(InfoControllerMssqlTest, AFailureAfterTheRowFailsTheProcedure) {
+  MssqlStandIn server;
+  Manager manager;
+  manager.setDbDriver("mssql");
+  manager.setDbHostname(server.address().c_str());
+  manager.setDbPort(server.port());
+  manager.setDbUsername(server.user().c_str());
+  manager.setDbSecret(server.password().c_str());
+  manager.setDbName("orvane");
+  manager.setSpCallInfo("spGetCallInformation");
+  const char* const statement = "EXECUTE orvane.spGetCallInformation '1700000009.90'";
+  MssqlReply row = MssqlReply::rows({MssqlColumn::integer("_found"), MssqlColumn::varChar("id", 32)},
+                                    {{"1", "1700000009.90"}});
+  row.returnStatus = 0;
+  MssqlReply cut = row;
+  cut.cut = MssqlCut::inRow(0);
+  MssqlReply refused = row;
+  refused.laterMessages.push_back(MssqlMessage{2627, 1, 14, "Violation of PRIMARY KEY constraint 'pk_seen'.",
+                                               "spGetCallInformation", 4});
+  const struct {
+    const char* name;
+    MssqlReply reply;
+    const char* reason;
+  } cases[] = {
+      {"row cut", cut, "DB-Library error:\n\tUnexpected EOF from the server\n"},
+      {"refused after the row", refused, "Violation of PRIMARY KEY constraint 'pk_seen'.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.on(statement, c.reply);
+    NoticeRecorder recorder;
+    EXPECT_EQ(InfoController::getInfo(&manager, "1700000009.90"), nullptr);
+    EXPECT_NE(std::find(recorder.notices.begin(), recorder.notices.end(), c.reason), recorder.notices.end())
+        << ::testing::PrintToString(recorder.notices);
+    ASSERT_FALSE(recorder.notices.empty());
+    EXPECT_EQ(recorder.notices.back(), "Exception when execute query in MSSQL: Failure on get result");
+  }
 }
 
 TEST(InfoControllerChecksTest, IdsAndIdentifiers) {
