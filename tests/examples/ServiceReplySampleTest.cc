@@ -239,7 +239,8 @@ TEST(ServiceReplySampleTest, SampleRobotFileHasTheIspInvoiceSent) {
                               "input atendimento_referente_ao_boleto 1 5 " + std::string(kGold) + "Dorvik-u4-33 1",
                               "verbose Success on get from robot variable: atendimento_referente_ao_boleto -> 1",
                               "goTo orvane-isp 50011 1"}));
-  const HttpRequestRecord* send = find(service.requests(), plugin + "/send");
+  const std::vector<HttpRequestRecord> sent = service.requests();
+  const HttpRequestRecord* send = find(sent, plugin + "/send");
   ASSERT_NE(send, nullptr);
   EXPECT_EQ(jsonOf(send->body), jsonOf(R"({"document":"12345678901","contract":"3001","phone":"5511987654321"})"));
 }
@@ -255,7 +256,8 @@ TEST(ServiceReplySampleTest, SampleRobotFileHasTheDorvikInvoiceSent) {
                               "verbose Success on get from robot variable: atendimento_referente_ao_boleto -> 1",
                               "background " + std::string(kBusiness) + "Dorvik-u4-19",
                               "goTo orvane-dorvik reception 1"}));
-  const HttpRequestRecord* delivery = find(service.requests(), "/service/v1/add-on/dorvik/send-sms-email");
+  const std::vector<HttpRequestRecord> sent = service.requests();
+  const HttpRequestRecord* delivery = find(sent, "/service/v1/add-on/dorvik/send-sms-email");
   ASSERT_NE(delivery, nullptr);
   EXPECT_EQ(jsonOf(delivery->body),
             jsonOf(R"({"document":"12345678000199","number":"120","phone":"5511987654321"})"));
@@ -274,7 +276,8 @@ TEST(ServiceReplySampleTest, SampleRobotFileActivatesTheMvnoSimCard) {
                               "verbose Success on get from robot variable: mvno_sim_card -> 89550000000000000012",
                               "playback /etc/vexorn/orvane/audios/Dorvik-u4-nvmo-ativado"}));
   for (const std::string& line : lines) EXPECT_NE(line.compare(0, 5, "goTo "), 0) << line;
-  const HttpRequestRecord* active = find(service.requests(), "/service/v1/mvno/active");
+  const std::vector<HttpRequestRecord> sent = service.requests();
+  const HttpRequestRecord* active = find(sent, "/service/v1/mvno/active");
   ASSERT_NE(active, nullptr);
   EXPECT_EQ(jsonOf(active->body), jsonOf(R"({"contractId":"5501","number":"89550000000000000012"})"));
 }
