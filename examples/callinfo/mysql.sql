@@ -23,16 +23,18 @@ CREATE TABLE IF NOT EXISTS cdr (
 
 -- One row for every id: _found 0 when there is no such call, whose id is
 -- still the one asked for, so that an automatic recording of it is found.
+-- What the records do not hold comes back as the empty text, as from the
+-- PostgreSQL functions.
 DROP PROCEDURE IF EXISTS spGetCallInformation;
 CREATE PROCEDURE spGetCallInformation(IN callId varchar(150))
   SELECT IF(c.uniqueid IS NULL, 0, 1) AS _found,
          IFNULL(c.uniqueid, w.wanted) AS id,
-         DATE_FORMAT(c.calldate, '%Y-%m-%d %H:%i:%s') AS calldate,
-         c.src AS src,
-         c.dst AS dst,
+         IFNULL(DATE_FORMAT(c.calldate, '%Y-%m-%d %H:%i:%s'), '') AS calldate,
+         IFNULL(c.src, '') AS src,
+         IFNULL(c.dst, '') AS dst,
          IFNULL(c.duration, 0) AS duration,
-         c.disposition AS disposition,
-         NULLIF(c.recordingfile, '') AS monitor,
+         IFNULL(c.disposition, '') AS disposition,
+         IFNULL(c.recordingfile, '') AS monitor,
          w.wanted AS uniqueid
   FROM (SELECT callId AS wanted) w
   LEFT JOIN cdr c ON c.uniqueid = w.wanted

@@ -25,6 +25,8 @@ CREATE TABLE IF NOT EXISTS public.cdr (
 
 -- One row for every id: _found 0 when there is no such call, whose id is
 -- still the one asked for, so that an automatic recording of it is found.
+-- What the records do not hold comes back as the empty text, as from the
+-- MySQL procedures.
 DROP FUNCTION IF EXISTS :"callinfo_schema".spGetCallInformation(text);
 CREATE FUNCTION :"callinfo_schema".spGetCallInformation(call_id text)
 RETURNS TABLE ("_found" integer, id text, calldate text, src text, dst text, duration integer,
@@ -32,12 +34,12 @@ RETURNS TABLE ("_found" integer, id text, calldate text, src text, dst text, dur
 LANGUAGE sql STABLE AS $$
   SELECT CASE WHEN c.uniqueid IS NULL THEN 0 ELSE 1 END,
          coalesce(c.uniqueid::text, call_id),
-         to_char(c.calldate, 'YYYY-MM-DD HH24:MI:SS'),
-         c.src::text,
-         c.dst::text,
+         coalesce(to_char(c.calldate, 'YYYY-MM-DD HH24:MI:SS'), ''),
+         coalesce(c.src::text, ''),
+         coalesce(c.dst::text, ''),
          coalesce(c.duration, 0),
-         c.disposition::text,
-         nullif(c.recordingfile, '')::text,
+         coalesce(c.disposition::text, ''),
+         coalesce(c.recordingfile::text, ''),
          call_id
   FROM (SELECT call_id AS wanted) w
   LEFT JOIN LATERAL (SELECT * FROM public.cdr r WHERE r.uniqueid = w.wanted

@@ -110,8 +110,10 @@ TEST_P(CallinfoSampleTest, ProceduresAnswerWhatCallinfoReads) {
   ASSERT_NE(busy, nullptr);
   EXPECT_EQ(busy->getFound(), 1);
   EXPECT_EQ(busy->getDisposition(), BUSY);
-  // PostgreSQL's driver reads an SQL NULL as the empty text.
-  EXPECT_STREQ(busy->getRecord() != nullptr ? busy->getRecord() : "", "");
+  // Both servers' procedures answer the empty text for what the records
+  // lack (where one's NULL would leave the field out and the other's read
+  // as the empty text, info would answer differently).
+  EXPECT_STREQ(busy->getRecord(), "");
   EXPECT_EQ(busy->getPath(), nullptr);
 
   // The procedure answers an unknown call with the id asked for, so its
@@ -120,6 +122,9 @@ TEST_P(CallinfoSampleTest, ProceduresAnswerWhatCallinfoReads) {
   ASSERT_NE(recorded, nullptr);
   EXPECT_EQ(recorded->getFound(), 1);
   EXPECT_STREQ(recorded->getId(), "1700000001.99");
+  EXPECT_STREQ(recorded->getDateStart(), "");
+  EXPECT_STREQ(recorded->getSource(), "");
+  EXPECT_STREQ(recorded->getDestination(), "");
   EXPECT_STREQ(recorded->getRecord(), "auto-20261201-1700000001.99.wav");
   ASSERT_NE(recorded->getPath(), nullptr);
   EXPECT_EQ(std::string(recorded->getPath()), folder + "auto-20261201-1700000001.99.wav");

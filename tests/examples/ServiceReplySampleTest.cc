@@ -201,3 +201,83 @@ TEST(ServiceReplySampleTest, MvnoActivatesTheSimCardAndReturnsToTheDialplan) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample configuration `file` pointed at the stand-in, played in the
+// console emulator with the sample robot file, as docs/native-ivr.md's
+// trial runs it; the emulator's lines.
+std::vector<std::string> playRobot(const std::string& program, const std::string& file,
+                                   const HttpStandIn& service, std::vector<std::string> arguments) {
+  TempDirectory dir;
+  writeConfiguration(dir, file, service);
+  dir.write("robot.xml", exampleText("ivr/robot.xml"));
+  std::vector<std::string> argv = {program, "-e", "-r", "robot.xml"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  AgiPeer peer(std::move(argv));
+  peer.workingDirectory(dir.path()).timeoutSeconds(60);
+  const AgiCall call = peer.run();
+  EXPECT_EQ(call.exitStatus, 0) << call.errorOutput;
+  return call.lines;
+}
+
+}  // namespace
+
+// The outcomes docs/native-ivr.md shows for the example replies, reached in
+// the emulator by the sample robot file's inputs.
+TEST(ServiceReplySampleTest, SampleRobotFileHasTheIspInvoiceSent) {
+  HttpStandIn service;
+  const std::string plugin = "/service/v1/isp/ixc/7";
+  service.on("GET", "/service/v1/ready", reply("ready.json"));
+  service.on("GET", plugin + "/phone/" + kCaller, reply("isp-client.json"));
+  service.on("POST", plugin + "/ticket", reply("isp-ticket.json"));
+  service.on("POST", "/service/v1/recall/meta/search", HttpReply::json(200, "{}"));
+  service.otherwise(HttpReply::json(200, "{}"));
+  const std::vector<std::string> lines =
+      playRobot(PROGRAM_ISP_IVR_QUELLBROOK, "ivr/isp-quellbrook.json", service, {"5000", "ivr.json"});
+  EXPECT_TRUE(inOrder(lines, {"sayNumber 20", "sayNumber 12", "sayNumber 89", "sayNumber 90",
+                              "input atendimento_referente_ao_boleto 1 5 " + std::string(kGold) + "Dorvik-u4-33 1",
+                              "verbose Success on get from robot variable: atendimento_referente_ao_boleto -> 1",
+                              "goTo orvane-isp 50011 1"}));
+  const std::vector<HttpRequestRecord> sent = service.requests();
+  const HttpRequestRecord* send = find(sent, plugin + "/send");
+  ASSERT_NE(send, nullptr);
+  EXPECT_EQ(jsonOf(send->body), jsonOf(R"({"document":"12345678901","contract":"3001","phone":"5511987654321"})"));
+}
+
+TEST(ServiceReplySampleTest, SampleRobotFileHasTheDorvikInvoiceSent) {
+  HttpStandIn service;
+  service.on("GET", "/service/v1/ready", reply("ready.json"));
+  service.on("POST", "/service/v1/add-on/dorvik/phone", reply("dorvik-phone.json"));
+  service.on("POST", "/service/v1/add-on/dorvik/client", reply("dorvik-client.json"));
+  service.otherwise(HttpReply::json(200, "{}"));
+  const std::vector<std::string> lines = playRobot(PROGRAM_DORVIK_IVR, "ivr/dorvik-ivr.json", service, {"ivr.json"});
+  EXPECT_TRUE(inOrder(lines, {"sayNumber 20", "sayNumber 12", "sayNumber 89", "sayNumber 90",
+                              "verbose Success on get from robot variable: atendimento_referente_ao_boleto -> 1",
+                              "background " + std::string(kBusiness) + "Dorvik-u4-19",
+                              "goTo orvane-dorvik reception 1"}));
+  const std::vector<HttpRequestRecord> sent = service.requests();
+  const HttpRequestRecord* delivery = find(sent, "/service/v1/add-on/dorvik/send-sms-email");
+  ASSERT_NE(delivery, nullptr);
+  EXPECT_EQ(jsonOf(delivery->body),
+            jsonOf(R"({"document":"12345678000199","number":"120","phone":"5511987654321"})"));
+}
+
+TEST(ServiceReplySampleTest, SampleRobotFileActivatesTheMvnoSimCard) {
+  HttpStandIn service;
+  service.on("GET", std::string("/service/v1/pabx/asterisk/variable/") + kCaller + "/DORVIK_IVR_DOCUMENT",
+             reply("mvno-document.json"));
+  service.on("POST", "/service/v1/mvno/document", reply("mvno-contracts.json"));
+  service.on("POST", "/service/v1/mvno/active", reply("mvno-active.json"));
+  service.otherwise(HttpReply::json(200, "{}"));
+  const std::vector<std::string> lines =
+      playRobot(PROGRAM_DORVIK_MVNO_IVR, "ivr/dorvik-mvno-ivr.json", service, {"ivr.json"});
+  EXPECT_TRUE(inOrder(lines, {"verbose Success on get from robot variable: mvno_main_menu -> 1",
+                              "verbose Success on get from robot variable: mvno_sim_card -> 89550000000000000012",
+                              "playback /etc/vexorn/orvane/audios/Dorvik-u4-nvmo-ativado"}));
+  for (const std::string& line : lines) EXPECT_NE(line.compare(0, 5, "goTo "), 0) << line;
+  const std::vector<HttpRequestRecord> sent = service.requests();
+  const HttpRequestRecord* active = find(sent, "/service/v1/mvno/active");
+  ASSERT_NE(active, nullptr);
+  EXPECT_EQ(jsonOf(active->body), jsonOf(R"({"contractId":"5501","number":"89550000000000000012"})"));
+}

@@ -1,7 +1,10 @@
 // The digits sample played over AGI as Asterisk answers it: the GET DATA
 // an input step sends, the -1 of a failed read and the 0 of an unset
-// channel variable, and the menu that tells the failed read apart.
+// channel variable, the menu that tells the failed read apart, and the
+// hang-up signal that ends the program.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <ostream>
@@ -30,7 +33,7 @@ const DigitsCase kCases[] = {
     {"FailedReadIsToldApart", "", "", "GET DATA main-menu -1000 1", "200 result=-1", "Choice -1, priority 0",
      "HANGUP"},
     // Without the eq="-1" option, the failed read is a number below 4.
-    {"FailedReadMatchesNumbers", "<option eq=\"-1\" action=\"redirect\">gone</option>", "",
+    {"FailedReadMatchesNumbers", "<option eq=\"-1\" action=\"redirect\">unread</option>", "",
      "GET DATA main-menu -1000 1", "200 result=-1", "Choice -1, priority 0",
      "EXEC Goto orvane-support,queue--1,1"},
     {"ZeroTimeoutIsSentAsZero", "length=\"1\"", "length=\"1\" timeout=\"0\"", "GET DATA main-menu 0 1",
@@ -72,3 +75,24 @@ TEST_P(TemplateDigitsSampleTest, PlaysAsDocumented) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TemplateDigitsSampleTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<DigitsCase>& info) { return info.param.name; });
+
+// A hang-up during the read: Asterisk sends SIGHUP, and the player, which
+// keeps the signal's default action, ends there. No step after the read
+// runs, so the failed-read branch is not what a hang-up reaches.
+TEST(TemplateDigitsSampleHangUpTest, HangUpEndsThePlayerAtTheRead) {
+  TempDirectory dir;
+  dir.write("digits.xml", exampleText("templates/digits.xml"));
+  AgiPeer peer({PROGRAM_ORVANE_PLAYER, "digits"});
+  peer.environment("agi_version", "23.4.1")
+      .environment("agi_callerid", "5511999990000")
+      .script({{"ANSWER", "200 result=0"}})
+      .hangUpOn("GET DATA")
+      .workingDirectory(dir.path())
+      .timeoutSeconds(20);
+  const AgiCall call = peer.run();
+  EXPECT_EQ(call.exitStatus, 128 + SIGHUP) << call.errorOutput;
+  EXPECT_FALSE(call.timedOut);
+  EXPECT_EQ(call.commands().back(), "GET DATA main-menu -1000 1");
+  const std::vector<std::string> texts = call.verboseTexts();
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "Player finished"), texts.end());
+}

@@ -97,15 +97,21 @@ TEST(TemplateSampleTest, BillingLineReadsItsDataSources) {
   HttpStandIn service;
   service.on("GET", "/api/v1/customers/5511999990000/invoices",
              HttpReply::json(200, R"({"customer":{"email":"ana@example.com"},
-               "items":[{"id":71,"amount":120,"due":"2026-05-10"},{"id":72,"amount":99,"due":"2026-06-10"}]})"));
+               "items":[{"id":71,"amount":89.9,"due":"2026-05-10"},{"id":72,"amount":0.1,"due":"2026-06-10"},
+                        {"id":73,"amount":120,"due":"2026-07-10"}]})"));
   const AgiCall call = playBilling(service.baseUrl());
   EXPECT_EQ(call.exitStatus, 0) << call.errorOutput;
   expectNoFailure(call);
   EXPECT_TRUE(has(call, "verbose Account of Ana, plan fibra 500"));
-  EXPECT_TRUE(has(call, "verbose 2 open invoices, sent to ana@example.com"));
-  EXPECT_TRUE(has(call, "verbose Invoice 71 of 120 due 2026-05-10"));
-  EXPECT_TRUE(has(call, "verbose Invoice 72 of 99 due 2026-06-10"));
-  EXPECT_TRUE(has(call, "setVariable ORVANE_OPEN_INVOICES 2"));
+  EXPECT_TRUE(has(call, "verbose 3 open invoices, sent to ana@example.com"));
+  // Asterisk says a number's whole part only: units and cents go apart.
+  EXPECT_TRUE(inOrder(call.lines, {"playback invoice-amount", "sayNumber 89", "playback reais-and", "sayNumber 90",
+                                   "playback cents", "verbose Invoice 71 of 89.9 due 2026-05-10",
+                                   "playback invoice-amount", "sayNumber 0", "playback reais-and", "sayNumber 10",
+                                   "playback cents", "verbose Invoice 72 of 0.1 due 2026-06-10",
+                                   "playback invoice-amount", "sayNumber 120", "playback reais-and", "sayNumber 00",
+                                   "playback cents", "verbose Invoice 73 of 120 due 2026-07-10"}));
+  EXPECT_TRUE(has(call, "setVariable ORVANE_OPEN_INVOICES 3"));
   EXPECT_TRUE(has(call, "hangup"));
   ASSERT_EQ(service.requestCount(), 1u);
   EXPECT_EQ(service.requests()[0].query, "status=open");

@@ -78,6 +78,11 @@ AgiPeer& AgiPeer::script(std::vector<AgiExchange> exchanges) {
   return *this;
 }
 
+AgiPeer& AgiPeer::hangUpOn(std::string prefix) {
+  hangUpOn_ = std::move(prefix);
+  return *this;
+}
+
 AgiPeer& AgiPeer::defaultReply(std::string reply) {
   defaultReply_ = std::move(reply);
   return *this;
@@ -182,6 +187,11 @@ AgiCall AgiPeer::run() {
       std::string line = pending.substr(0, end);
       pending.erase(0, end + 1);
       call.lines.push_back(line);
+      if (!hangUpOn_.empty() && line.compare(0, hangUpOn_.size(), hangUpOn_) == 0) {
+        hangUpOn_.clear();
+        ::kill(pid, SIGHUP);
+        continue;
+      }
       std::vector<std::string> reply{defaultReply_};
       if (next < script_.size() && line.compare(0, script_[next].expect.size(), script_[next].expect) == 0) {
         reply = script_[next].reply;

@@ -52,6 +52,10 @@ class AgiPeer {
   // After this many replies the peer closes its end: the program then reads
   // end of input. -1 (the default) keeps it open.
   AgiPeer& closeAfter(int replies);
+  // At the first line starting with `prefix` the peer sends the program
+  // SIGHUP in place of a reply, as Asterisk does when the caller hangs up,
+  // and keeps its end open.
+  AgiPeer& hangUpOn(std::string prefix);
   // Closes the input right after the environment block, with no closing
   // empty line.
   AgiPeer& endEnvironmentWithEof();
@@ -73,6 +77,7 @@ class AgiPeer {
   std::vector<AgiExchange> script_;
   std::string defaultReply_ = "200 result=1";
   int closeAfter_ = -1;
+  std::string hangUpOn_;
   bool environmentEof_ = false;
   std::string workingDirectory_;
   int timeoutSeconds_ = 60;
