@@ -8,7 +8,7 @@
 
 #include "CurlLibrary.h"
 #include "ResolvedHosts.h"
-#include "TransferTimeLimits.h"
+#include "TransferLimits.h"
 #include "UrlOrigin.h"
 #include "agi/DebuggerTools.h"
 #include "agi/StringTools.h"
@@ -125,8 +125,12 @@ Hop redirectedHop(const Hop& previous, long status, const char* location) {
 
 bool isRedirect(long status) { return status >= 300 && status <= 399; }
 
-void reportFailure(const CurlLibrary& curl, CURLcode code) {
-  std::fprintf(stderr, "curl_easy_perform() failed: %s\n", StringTools::oneLine(curl.easy_strerror(code)).c_str());
+// A failed hop's line on standard error: the time limit once the request's
+// time ran out, however the hop ended, else libcurl's text for `code`.
+void reportFailure(const CurlLibrary& curl, CURLcode code, const TransferLimits& limits) {
+  const char* reason =
+      limits.timeLimitReached() ? TransferLimits::kTimeLimitReason : curl.easy_strerror(code);
+  std::fprintf(stderr, "curl_easy_perform() failed: %s\n", StringTools::oneLine(reason).c_str());
 }
 
 }  // namespace
@@ -188,6 +192,8 @@ size_t OrvaneAgiRESTFul::callbackDataWrite(void* contents, size_t size, size_t c
 OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url,
                                                      const Pairs& headers, const Pairs& parameters,
                                                      const char* body) {
+  // The request's time runs from here.
+  TransferLimits limits;
   const CurlLibrary* curl = CurlLibrary::get();
   if (curl == nullptr) return nullptr;
   std::unique_ptr<CURL, EasyDeleter> handle(curl->easy_init(), EasyDeleter{curl});
@@ -243,15 +249,18 @@ OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url
   std::string received;
   bool withText = true;
   long status = 0;
-  TransferTimeLimits limits;
   ResolvedHosts hosts;
   for (int redirects = 0;; ++redirects) {
+    if (limits.timeLimitReached()) {
+      reportFailure(*curl, CURLE_OPERATION_TIMEDOUT, limits);
+      return nullptr;
+    }
     // The host is looked up here, within the hop's connect bound, and the
     // transfer connects to the addresses found.
-    const Deadline connecting = TransferTimeLimits::connectDeadline();
+    const Deadline connecting = limits.connectDeadline();
     std::string pinned;
     if (knownOrigin && !hosts.entry(origin, connecting, pinned)) {
-      reportFailure(*curl, CURLE_COULDNT_RESOLVE_HOST);
+      reportFailure(*curl, CURLE_COULDNT_RESOLVE_HOST, limits);
       return nullptr;
     }
     std::unique_ptr<curl_slist, ListDeleter> pinnedList(nullptr, ListDeleter{curl});
@@ -266,7 +275,7 @@ OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url
     limits.install(*curl, handle.get(), connecting);
     CURLcode code = curl->easy_perform(handle.get());
     if (code != CURLE_OK && code != CURLE_HTTP_RETURNED_ERROR) {
-      reportFailure(*curl, limits.idleLimitReached() ? CURLE_OPERATION_TIMEDOUT : code);
+      reportFailure(*curl, code, limits);
       return nullptr;
     }
     curl->easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
@@ -286,7 +295,7 @@ OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url
 
     UrlOrigin target;
     if (!target.read(*curl, location) || !target.isWeb()) {
-      reportFailure(*curl, CURLE_UNSUPPORTED_PROTOCOL);
+      reportFailure(*curl, CURLE_UNSUPPORTED_PROTOCOL, limits);
       return nullptr;
     }
     // The request's own headers (the service's credential travels in one)
@@ -297,7 +306,7 @@ OrvaneAgiDataSourceResult* OrvaneAgiRESTFul::request(int method, const char* url
       return nullptr;
     }
     if (redirects == kMaximumRedirects) {
-      reportFailure(*curl, CURLE_TOO_MANY_REDIRECTS);
+      reportFailure(*curl, CURLE_TOO_MANY_REDIRECTS, limits);
       return nullptr;
     }
     hop = redirectedHop(hop, status, location);

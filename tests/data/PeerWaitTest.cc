@@ -9,6 +9,7 @@
 
 #include "CuttingRelay.h"
 #include "DbServers.h"
+#include "HttpStandIn.h"
 #include "MssqlStandIn.h"
 #include "NoticeRecorder.h"
 #include "ServerSource.h"
@@ -23,8 +24,8 @@
 #include "data/RestMethod.h"
 
 // Every wait on a peer that stops answering ends within its bound: 5 seconds
-// for a connection, 30 seconds for an HTTP transfer on which nothing moves
-// and for an SQL statement. Each case is a test of its own so that CTest runs
+// for a connection, 30 seconds for a whole HTTP request and for an SQL
+// statement. Each case is a test of its own so that CTest runs
 // the long ones side by side.
 
 namespace {
@@ -38,12 +39,20 @@ typedef std::chrono::steady_clock Clock;
 // five seconds; TrickledSettings the same for the reply to the first
 // statement that sets the session up (on a PostgreSQL database whose
 // sessions need it), before the statement is sent; Pooler is the PgBouncer
-// that drops the "options" startup parameter.
-enum class Peer { Unanswered, Stalling, Server, HeldReply, TrickledReply, TrickledSettings, Pooler };
+// that drops the "options" startup parameter. SlowRedirects is an HTTP
+// service whose every reply, three redirects and then the answer, comes 9
+// seconds after its request.
+enum class Peer { Unanswered, Stalling, Server, HeldReply, TrickledReply, TrickledSettings, Pooler, SlowRedirects };
 
 const char kTimedOut[] = "curl_easy_perform() failed: Timeout was reached\n";
-// How much later than its bound a wait may end on a loaded machine.
+const char kRequestTimeLimit[] =
+    "curl_easy_perform() failed: the request did not end within its time limit of 30 seconds\n";
+// How much later than its bound a wait may end on a loaded machine; a
+// request's own time limit is kept to the second.
 const double kMarginSeconds = 15;
+const double kRequestMarginSeconds = 1;
+const int kSlowHops = 4;
+const std::chrono::seconds kSlowHopDelay(9);
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -60,8 +69,10 @@ struct HttpCase {
   StallingPeer::Script script;
   // The transfer must end this many seconds after it started, not before.
   double boundSeconds;
-  // The body of a transfer that completes; nullptr for one that times out.
+  // The body of a transfer that completes; nullptr for one that fails.
   const char* body;
+  // The line on standard error of a transfer that fails.
+  const char* failure;
 };
 
 void PrintTo(const HttpCase& entry, std::ostream* out) { *out << entry.name; }
@@ -74,10 +85,20 @@ TEST_P(HttpWaitTest, EndsWithinItsBound) {
   const HttpCase& entry = GetParam();
   std::unique_ptr<UnansweredPort> unanswered;
   std::unique_ptr<StallingPeer> stalling;
+  std::unique_ptr<HttpStandIn> service;
   int port = 0;
   if (entry.peer == Peer::Unanswered) {
     unanswered.reset(new UnansweredPort());
     port = unanswered->port();
+  } else if (entry.peer == Peer::SlowRedirects) {
+    service.reset(new HttpStandIn());
+    for (int hop = 0; hop < kSlowHops; ++hop) {
+      const std::string next = "/slow" + std::to_string(hop + 1);
+      HttpReply reply = hop + 1 < kSlowHops ? HttpReply::redirect(302, next) : HttpReply::text(200, "late");
+      reply.delay = kSlowHopDelay;
+      service->on("GET", hop == 0 ? "/slow" : "/slow" + std::to_string(hop), reply);
+    }
+    port = service->port();
   } else {
     stalling.reset(new StallingPeer(entry.script));
     port = stalling->port();
@@ -90,7 +111,7 @@ TEST_P(HttpWaitTest, EndsWithinItsBound) {
                                           OrvaneAgiRESTFul::Pairs(), nullptr));
   const double elapsed = secondsSince(start);
   if (entry.body == nullptr) {
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), kTimedOut);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), entry.failure);
     EXPECT_EQ(result, nullptr);
   } else {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -100,8 +121,9 @@ TEST_P(HttpWaitTest, EndsWithinItsBound) {
       EXPECT_STREQ(result->getText(), entry.body);
     }
   }
+  const bool timeLimit = entry.failure != nullptr && std::string(entry.failure) == kRequestTimeLimit;
   EXPECT_GE(elapsed, entry.boundSeconds - 1);
-  EXPECT_LE(elapsed, entry.boundSeconds + kMarginSeconds);
+  EXPECT_LE(elapsed, entry.boundSeconds + (timeLimit ? kRequestMarginSeconds : kMarginSeconds));
   if (stalling) {
     EXPECT_EQ(stalling->connectionCount(), 1u);
   }
@@ -111,21 +133,24 @@ TEST_P(HttpWaitTest, EndsWithinItsBound) {
 INSTANTIATE_TEST_SUITE_P(
     Peers, HttpWaitTest,
     ::testing::Values(
-        HttpCase{"ConnectionNeverAnswered", Peer::Unanswered, {}, 5, nullptr},
-        HttpCase{"AcceptsAndStaysSilent", Peer::Stalling, {}, 30, nullptr},
-        HttpCase{"SendsItsHeadersThenStalls", Peer::Stalling, {headers(10), "", false}, 30, nullptr},
-        // The 30 seconds count from the last byte: no limit on the whole
-        // transfer cuts it while it moves.
+        HttpCase{"ConnectionNeverAnswered", Peer::Unanswered, {}, 5, nullptr, kTimedOut},
+        HttpCase{"AcceptsAndStaysSilent", Peer::Stalling, {}, 30, nullptr, kRequestTimeLimit},
+        HttpCase{"SendsItsHeadersThenStalls", Peer::Stalling, {headers(10), "", false}, 30, nullptr,
+                 kRequestTimeLimit},
         HttpCase{"TricklesEightBytesThenStalls", Peer::Stalling, {headers(100), "abcdefgh", false},
-                 38, nullptr},
+                 30, nullptr, kRequestTimeLimit},
         HttpCase{"ASlowButMovingBodyCompletes", Peer::Stalling, {headers(6), "moving", true}, 6,
-                 "moving"},
-        // Every byte counts, also one of a header line that takes 38
-        // seconds to arrive whole.
-        HttpCase{"AHeaderLineTricklingInCompletes", Peer::Stalling,
+                 "moving", nullptr},
+        // Bytes that keep coming do not lengthen the request: a header line
+        // that would take 38 seconds to arrive whole ends it at its limit.
+        HttpCase{"AHeaderLineTricklingInEndsAtTheTimeLimit", Peer::Stalling,
                  {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX-Trickle: ",
                   "abcdefghijklmnopqrstuvwxyz0123456789\r\n\r\nok", true},
-                 42, "ok"}),
+                 30, nullptr, kRequestTimeLimit},
+        // The limit covers the redirects: four hops of 9 seconds each end
+        // in the fourth.
+        HttpCase{"SlowRedirectsEndAtTheTimeLimit", Peer::SlowRedirects, {}, 30, nullptr,
+                 kRequestTimeLimit}),
     [](const ::testing::TestParamInfo<HttpCase>& info) { return std::string(info.param.name); });
 
 namespace {

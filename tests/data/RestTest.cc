@@ -191,6 +191,56 @@ TEST(RestTest, BodiesBeyondTheBoundEndTheTransfer) {
   EXPECT_EQ(error.rfind("curl_easy_perform() failed: ", 0), 0u) << error;
 }
 
+// The header and trailer lines of every reply of a request, redirect hops
+// included, count against one bound: past it the request fails as one with
+// a body beyond its bound does.
+TEST(RestTest, HeaderAndTrailerBytesOfARequestHaveOneBound) {
+  const size_t kKiB = 1024;
+  ASSERT_EQ(OrvaneAgiRESTFul::kMaximumHeaders, 1024 * kKiB);
+  const struct {
+    const char* name;
+    int redirects;
+    size_t headerBytes;   // of each reply
+    size_t trailerBytes;  // of the last reply, sent chunked
+    bool read;
+  } cases[] = {
+      {"trailers within the bound", 0, 0, 900 * kKiB, true},
+      {"trailers of 4 MiB", 0, 0, 4096 * kKiB, false},
+      {"headers and trailers together past the bound", 0, 250 * kKiB, 800 * kKiB, false},
+      {"headers of three hops within the bound", 2, 280 * kKiB, 0, true},
+      {"headers of four hops past the bound", 3, 280 * kKiB, 0, false},
+  };
+  const std::string writeFailure = std::string("curl_easy_perform() failed: ") +
+                                   CurlLibrary::get()->easy_strerror(CURLE_WRITE_ERROR) + "\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpStandIn service;
+    const auto filler = HttpReply::fillerHeaders(c.headerBytes);
+    for (int hop = 0; hop < c.redirects; ++hop) {
+      HttpReply redirect = HttpReply::redirect(302, "/h" + std::to_string(hop + 1));
+      redirect.headers.insert(redirect.headers.end(), filler.begin(), filler.end());
+      service.on("GET", "/h" + std::to_string(hop), redirect);
+    }
+    HttpReply last = HttpReply::json(200, "{\"a\":1}");
+    last.headers.insert(last.headers.end(), filler.begin(), filler.end());
+    last.trailers = HttpReply::fillerTrailers(c.trailerBytes);
+    service.on("GET", "/h" + std::to_string(c.redirects), last);
+
+    ::testing::internal::CaptureStderr();
+    Result result(OrvaneAgiRESTFul::request(RestGet, service.url("/h0").c_str(), Pairs(), Pairs(), nullptr));
+    const std::string error = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(service.requestCount(), static_cast<size_t>(c.redirects + 1));
+    if (c.read) {
+      ASSERT_NE(result, nullptr) << error;
+      EXPECT_STREQ(result->getText(), "{\"a\":1}");
+      EXPECT_EQ(error, "");
+    } else {
+      EXPECT_EQ(result, nullptr);
+      EXPECT_EQ(error, writeFailure);
+    }
+  }
+}
+
 TEST(RestTest, LineBreaksInHeadersOrUrlAreRefusedUnsent) {
   HttpStandIn service;
   service.otherwise(HttpReply::json(200, "{}"));

@@ -323,6 +323,35 @@ TEST(RestSteps, RepliesOfManySmallValuesStayWithinTheCallsMemory) {
   }
 }
 
+// Trailer lines count with the header lines against the request's bound:
+// a reply that follows its body with megabytes of them fails the step as
+// one beyond the body's bound does, and the call stays within 64 MB at its
+// peak (the program's own rusage).
+TEST(RestSteps, TrailersBeyondTheHeaderBoundFailTheStep) {
+  HttpStandIn service;
+  HttpReply reply = HttpReply::json(200, "{\"a\":1}");
+  reply.trailers = HttpReply::fillerTrailers(4 * OrvaneAgiRESTFul::kMaximumHeaders);
+  service.enqueue(reply);
+  TempDirectory dir(TempDirectory::Enter);
+  AgiPeer peer({playerProgram(), writeTemplate(dir, "call.xml", templateXml(restSource(service.baseUrl()) + R"(
+<steps id="main">
+  <step type="rest" data-source="api" variable="r" url="/trailers"> </step>
+  <step type="verbose">a=_${r.a}</step>
+</steps>)"))});
+  peer.environment("agi_request", "orvane-player").environment("agi_channel", "SIP/100-0001");
+  peer.script({AgiExchange("GET VARIABLE r", "200 result=0")}).timeoutSeconds(60).measurePeak();
+  AgiCall call = peer.run();
+  EXPECT_EQ(call.exitStatus, 0);
+  EXPECT_GT(call.peakKilobytes, 0);
+  EXPECT_LT(call.peakKilobytes, peakBoundKilobytes(64));
+  const std::vector<std::string> texts = call.verboseTexts();
+  EXPECT_TRUE(contains(texts, "Failure on execute step: [main:1](rest)")) << ::testing::PrintToString(texts);
+  EXPECT_FALSE(contains(texts, "a=1"));
+  EXPECT_NE(call.errorOutput.find("curl_easy_perform() failed: Failed writing received data"),
+            std::string::npos)
+      << call.errorOutput;
+}
+
 TEST(RestSteps, CountExtractAndALoopOverTheCollection) {
   HttpStandIn service;
   service.enqueue(HttpReply::json(200, kClient));

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -198,6 +199,20 @@ HttpReply HttpReply::dropConnection() {
   return reply;
 }
 
+std::vector<std::pair<std::string, std::string>> HttpReply::fillerHeaders(size_t bytes) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  for (size_t added = 0; added < bytes; added += 100) {
+    lines.emplace_back("X-F" + std::to_string(lines.size()), std::string(100 - 8, 'f'));
+  }
+  return lines;
+}
+
+std::string HttpReply::fillerTrailers(size_t bytes) {
+  std::string text;
+  for (const auto& line : fillerHeaders(bytes)) text += line.first + ": " + line.second + "\r\n";
+  return text;
+}
+
 HttpStandIn::HttpStandIn(const std::string& address) : HttpStandIn(address, 0) {}
 
 HttpStandIn::HttpStandIn(const std::string& address, int port, const TlsIdentity* tls)
@@ -211,7 +226,7 @@ HttpStandIn::HttpStandIn(const std::string& address, int port, const TlsIdentity
       throw std::runtime_error("HttpStandIn: cannot use the certificate " + tls->certificate);
     }
   }
-  server_.reset(new LoopbackServer(address_, [this](int connection, int) { handle(connection); }, port));
+  server_.reset(new LoopbackServer(address_, [this](int connection, int wake) { handle(connection, wake); }, port));
 }
 
 HttpStandIn::~HttpStandIn() = default;
@@ -276,7 +291,7 @@ HttpReply HttpStandIn::choose(const HttpRequestRecord& request) {
   return fallback_;
 }
 
-void HttpStandIn::handle(int socket) {
+void HttpStandIn::handle(int socket, int wake) {
   Connection connection(socket, tls_.get());
   if (!connection.ready()) return;
   std::string buffer;
@@ -319,13 +334,29 @@ void HttpStandIn::handle(int socket) {
   }
 
   HttpReply reply = choose(request);
+  // The delay ends early when the stand-in is being destroyed.
+  if (reply.delay.count() > 0) {
+    pollfd waking = {wake, POLLIN, 0};
+    if (::poll(&waking, 1, static_cast<int>(reply.delay.count())) != 0) return;
+  }
   if (reply.drop) return;
   std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " " +
                        reasonPhrase(reply.status) + "\r\n";
   for (const auto& header : reply.headers) answer += header.first + ": " + header.second + "\r\n";
-  answer += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+  const bool chunked = !reply.trailers.empty();
+  if (chunked) {
+    answer += "Transfer-Encoding: chunked\r\n";
+  } else {
+    answer += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+  }
   answer += "Connection: close\r\n\r\n";
-  if (request.method != "HEAD") answer += reply.body;
+  if (request.method != "HEAD" && !chunked) answer += reply.body;
+  if (request.method != "HEAD" && chunked) {
+    char size[32];
+    std::snprintf(size, sizeof(size), "%zx\r\n", reply.body.size());
+    if (!reply.body.empty()) answer += size + reply.body + "\r\n";
+    answer += "0\r\n" + reply.trailers + "\r\n";
+  }
   connection.write(answer);
   connection.finish();
 }

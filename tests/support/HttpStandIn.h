@@ -1,6 +1,7 @@
 #ifndef ORVANE_TESTS_HTTPSTANDIN_H
 #define ORVANE_TESTS_HTTPSTANDIN_H
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <map>
@@ -31,6 +32,12 @@ struct HttpReply {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;  // Content-Length is added
   std::string body;
+  // Trailer lines, each with its "\r\n"; when there are any the body goes
+  // as one chunk of a chunked reply (in place of Content-Length) and they
+  // follow its last chunk.
+  std::string trailers;
+  // How long the stand-in stays silent after the request before it answers.
+  std::chrono::milliseconds delay{0};
   bool drop = false;  // close the connection without answering
 
   static HttpReply json(int status, const std::string& body);
@@ -40,6 +47,10 @@ struct HttpReply {
   // another host) or a path on this stand-in.
   static HttpReply redirect(int status, const std::string& location);
   static HttpReply dropConnection();
+  // Filler header lines ("X-F<n>: fff...") of about 100 bytes each, adding
+  // up to at least `bytes`, as headers or as trailer text.
+  static std::vector<std::pair<std::string, std::string>> fillerHeaders(size_t bytes);
+  static std::string fillerTrailers(size_t bytes);
 };
 
 // The certificate chain and private key (PEM files) of a stand-in that
@@ -97,7 +108,7 @@ class HttpStandIn {
   void clearRequests();
 
  private:
-  void handle(int connection);
+  void handle(int connection, int wake);
   HttpReply choose(const HttpRequestRecord& request);
 
   std::string address_;

@@ -19,6 +19,8 @@ class Deadline final {
   // The time until the deadline (zero once it came), at most `most`;
   // `most` when it never comes.
   std::chrono::milliseconds left(std::chrono::milliseconds most) const;
+  // Whether the deadline has come.
+  bool passed() const { return bounded_ && Clock::now() >= at_; }
   // Waits until `descriptor` is ready for `events` (poll flags), or has
   // hung up or failed; false when the deadline came first or poll failed.
   bool wait(int descriptor, short events) const;

@@ -64,6 +64,9 @@ class OrvaneAgiRESTFul final {
 
   // Most bytes of one response body (each redirect hop on its own).
   static const size_t kMaximumBody = 4 * 1024 * 1024;
+  // Most header bytes of one request: the header and trailer lines of every
+  // reply it receives, 1xx replies and redirect hops included.
+  static constexpr size_t kMaximumHeaders = 1024 * 1024;
 
   // libcurl write callback: appends the block to the std::string behind
   // `userdata`. Returns 0, which ends the transfer as a failure, when the
