@@ -85,6 +85,9 @@ OrvaneAgiDataSourceResult* OrvaneAgiDataSource::execute(const char* sql) {
 
 bool OrvaneAgiDataSource::executeQuery(const char* name, const char* sql) {
   if (name == nullptr || sql == nullptr) return false;
+  // As for a request: a failed statement leaves no earlier result under the
+  // name, so a reference never reads another statement's row.
+  results_.erase(name);
   std::unique_ptr<OrvaneAgiDataSourceResult> result(execute(sql));
   if (!result) return false;
   return setResult(name, result.release());

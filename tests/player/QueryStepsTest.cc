@@ -128,6 +128,24 @@ TEST_P(QuerySteps, ServerThatIsDownIsReportedOnOneLineAndTheRunGoesOn) {
   reported(run.lines[line - 1].substr(std::string("verbose ").size()));
 }
 
+// A statement that fails leaves nothing under its variable: the row of an
+// earlier statement kept under the same name is gone, so a later reference
+// reads empty rather than the earlier row.
+TEST_P(QuerySteps, AFailedStatementLeavesNoEarlierRow) {
+  TempDirectory dir(TempDirectory::Enter);
+  AgiCall call = playTemplate(dir, templateXml(source() + R"(
+<steps id="main">
+  <step type="query" data-source="sql" variable="row">select 'first' as name</step>
+  <step type="verbose">before=_${row.name}</step>
+  <step type="query" data-source="sql" variable="row">select name from no_such_table_here</step>
+  <step type="verbose">after=_${row.name}</step>
+</steps>)"));
+  const std::vector<std::string> texts = call.verboseTexts();
+  EXPECT_TRUE(contains(texts, "before=first")) << ::testing::PrintToString(texts);
+  EXPECT_GE(indexOf(texts, "Failure on execute step: [main:3](query)"), 0) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(contains(texts, "after=")) << ::testing::PrintToString(texts);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, QuerySteps,
                          ::testing::Values(Driver{"pgsql", "PostgreSQL", false}, Driver{"mysql", "MySQL", false},
                                            Driver{"pgsql", "PostgreSQL", true}, Driver{"mysql", "MySQL", true}),
