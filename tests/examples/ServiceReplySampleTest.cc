@@ -35,6 +35,16 @@ void writeConfiguration(TempDirectory& dir, const std::string& file, const HttpS
   dir.write("ivr.json", Json::writeString(Json::StreamWriterBuilder(), configuration));
 }
 
+// The MVNO sample's service: the caller's document, a contract whose SIM
+// card is still to come, and the activation's reply.
+void answerMvnoActivation(HttpStandIn& service) {
+  service.on("GET", std::string("/service/v1/pabx/asterisk/variable/") + kCaller + "/DORVIK_IVR_DOCUMENT",
+             reply("mvno-document.json"));
+  service.on("POST", "/service/v1/mvno/document", reply("mvno-contracts.json"));
+  service.on("POST", "/service/v1/mvno/active", reply("mvno-active.json"));
+  service.otherwise(HttpReply::json(200, "{}"));
+}
+
 AgiCall play(const TempDirectory& dir, std::vector<std::string> argv, std::vector<AgiExchange> caller) {
   AgiPeer peer(std::move(argv));
   peer.workingDirectory(dir.path()).timeoutSeconds(60).defaultReply("200 result=0").script(std::move(caller));
@@ -172,11 +182,7 @@ TEST(ServiceReplySampleTest, DorvikCompanyHearsInvoiceAndHasItSent) {
 TEST(ServiceReplySampleTest, MvnoActivatesTheSimCardAndReturnsToTheDialplan) {
   TempDirectory dir;
   HttpStandIn service;
-  service.on("GET", std::string("/service/v1/pabx/asterisk/variable/") + kCaller + "/DORVIK_IVR_DOCUMENT",
-             reply("mvno-document.json"));
-  service.on("POST", "/service/v1/mvno/document", reply("mvno-contracts.json"));
-  service.on("POST", "/service/v1/mvno/active", reply("mvno-active.json"));
-  service.otherwise(HttpReply::json(200, "{}"));
+  answerMvnoActivation(service);
   writeConfiguration(dir, "ivr/dorvik-mvno-ivr.json", service);
 
   const AgiCall call = play(dir, {PROGRAM_DORVIK_MVNO_IVR, "ivr.json"},
@@ -265,11 +271,7 @@ TEST(ServiceReplySampleTest, SampleRobotFileHasTheDorvikInvoiceSent) {
 
 TEST(ServiceReplySampleTest, SampleRobotFileActivatesTheMvnoSimCard) {
   HttpStandIn service;
-  service.on("GET", std::string("/service/v1/pabx/asterisk/variable/") + kCaller + "/DORVIK_IVR_DOCUMENT",
-             reply("mvno-document.json"));
-  service.on("POST", "/service/v1/mvno/document", reply("mvno-contracts.json"));
-  service.on("POST", "/service/v1/mvno/active", reply("mvno-active.json"));
-  service.otherwise(HttpReply::json(200, "{}"));
+  answerMvnoActivation(service);
   const std::vector<std::string> lines =
       playRobot(PROGRAM_DORVIK_MVNO_IVR, "ivr/dorvik-mvno-ivr.json", service, {"ivr.json"});
   EXPECT_TRUE(inOrder(lines, {"verbose Success on get from robot variable: mvno_main_menu -> 1",

@@ -26,6 +26,18 @@ std::string describe(const Call& call) {
          show(call.getUniqueId()) + "|" + show(call.getPath());
 }
 
+// Points `manager` at the MS SQL stand-in, database orvane, procedure
+// spGetCallInformation.
+void configureMssql(Manager& manager, const MssqlStandIn& server) {
+  manager.setDbDriver("mssql");
+  manager.setDbHostname(server.address().c_str());
+  manager.setDbPort(server.port());
+  manager.setDbUsername(server.user().c_str());
+  manager.setDbSecret(server.password().c_str());
+  manager.setDbName("orvane");
+  manager.setSpCallInfo("spGetCallInformation");
+}
+
 class InfoControllerTest : public ::testing::TestWithParam<CallDatabase> {
  protected:
   void SetUp() override {
@@ -175,13 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, InfoControllerTest,
 TEST(InfoControllerMssqlTest, CallFromTheProcedureOrItsFailure) {
   MssqlStandIn server;
   Manager manager;
-  manager.setDbDriver("mssql");
-  manager.setDbHostname(server.address().c_str());
-  manager.setDbPort(server.port());
-  manager.setDbUsername(server.user().c_str());
-  manager.setDbSecret(server.password().c_str());
-  manager.setDbName("orvane");
-  manager.setSpCallInfo("spGetCallInformation");
+  configureMssql(manager, server);
   const char* const statement = "EXECUTE orvane.spGetCallInformation '1700000009.90'";
 
   MssqlReply answer = MssqlReply::rows(
@@ -220,13 +226,7 @@ TEST(InfoControllerMssqlTest, CallFromTheProcedureOrItsFailure) {
 TEST(InfoControllerMssqlTest, AFailureAfterTheRowFailsTheProcedure) {
   MssqlStandIn server;
   Manager manager;
-  manager.setDbDriver("mssql");
-  manager.setDbHostname(server.address().c_str());
-  manager.setDbPort(server.port());
-  manager.setDbUsername(server.user().c_str());
-  manager.setDbSecret(server.password().c_str());
-  manager.setDbName("orvane");
-  manager.setSpCallInfo("spGetCallInformation");
+  configureMssql(manager, server);
   const char* const statement = "EXECUTE orvane.spGetCallInformation '1700000009.90'";
   MssqlReply row = MssqlReply::rows({MssqlColumn::integer("_found"), MssqlColumn::varChar("id", 32)},
                                     {{"1", "1700000009.90"}});
