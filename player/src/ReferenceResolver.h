@@ -54,10 +54,10 @@ class ReferenceResolver final {
   // its value: inside a quoted text escaped for that text (its quote
   // doubled, and its backslashes where the text reads them as escapes); in
   // plain SQL (a MySQL versioned comment's text too), in dollar-quoted texts
-  // and in comments only when the value is
-  // a number: in plain SQL with a sign in parentheses, and only digits right
-  // after a word; in dollar quotes as it is, and without a sign right after
-  // an operator character (SqlScanner::numberInCode, numberInDollarText).
+  // and in comments only when the value is a number: in plain SQL with a
+  // sign in parentheses, and only digits right after a word; in dollar
+  // quotes as it is, and without a sign right after an operator character
+  // (SqlScanner::numberInCode, numberInDollarText).
   // False, with `text` unchanged, for a reference in a quoted identifier or
   // in a text the server decodes (U&'', B'', X''), for a value that makes a
   // backslash before a line end in an MS SQL text, for any other value and
